@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named groups need and that are missing; does nothing
+# (and asks apt nothing) when every one is present. Groups: build app test.
+#   scripts/deps.sh build app
+set -euo pipefail
+
+declare -A GROUP=(
+    [build]="cmake ninja-build g++ pkg-config"
+    [app]="qt6-base-dev qt6-translations-l10n libpng-dev"
+    [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
+)
+
+wanted=()
+for group in "$@"; do
+    [[ -n "${GROUP[$group]:-}" ]] || { echo "deps.sh: unknown group '$group'" >&2; exit 2; }
+    read -ra names <<<"${GROUP[$group]}"
+    wanted+=("${names[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$pkg")
+    fi
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+if ((EUID == 0)); then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    echo "deps.sh: these packages are missing and there is neither root nor sudo: ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
