@@ -1,0 +1,311 @@
+#include "sprite_sheet.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr size_t FILE_HEADER_BYTES = 14;
+constexpr size_t INFO_HEADER_BYTES = 40;
+constexpr uint32_t MAX_SIDE = 16384;
+constexpr uint32_t PALETTE_ENTRIES = 256;
+constexpr size_t PIXEL_BYTES = 3;
+
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool ReadExactly(std::FILE* stream, uint8_t* buffer, size_t count) {
+    return std::fread(buffer, 1, count, stream) == count;
+}
+
+// Reading and discarding rather than seeking keeps pipes working.
+bool Skip(std::FILE* stream, uint64_t count) {
+    uint8_t scrap[4096];
+    while (count > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, sizeof scrap));
+        if (!ReadExactly(stream, scrap, chunk)) {
+            return false;
+        }
+        count -= chunk;
+    }
+    return true;
+}
+
+// The converted picture, grown as its rows arrive: a header may promise up to 16384 × 16384
+// pixels, but only a file that really holds the rows gets memory for them.
+class GrowingBlock {
+  public:
+    explicit GrowingBlock(size_t total) : m_total(total) {}
+
+    // Room for count more bytes at Tail(); false when the memory cannot be had.
+    bool MakeRoom(size_t count) {
+        const size_t need = m_size + count;
+        if (need <= m_capacity) {
+            return true;
+        }
+        constexpr size_t FIRST_CAPACITY = size_t{64} << 10;
+        const size_t capacity = std::min(m_total, std::max({need, FIRST_CAPACITY, m_capacity * 2}));
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+        if (!grown) {
+            return false;
+        }
+        if (m_size > 0) {
+            std::memcpy(grown.get(), m_data.get(), m_size);
+        }
+        m_data = std::move(grown);
+        m_capacity = capacity;
+        return true;
+    }
+    uint8_t* Tail() { return m_data.get() + m_size; }
+    void Grow(size_t count) { m_size += count; }
+    uint8_t* Data() { return m_data.get(); }
+    // Hands the block over once it holds every byte; by then it has exactly that many.
+    std::unique_ptr<uint8_t[]> Release() { return std::move(m_data); }
+
+  private:
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    size_t m_total;
+};
+
+void SwapRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
+    for (size_t i = 0; i < rows / 2; ++i) {
+        std::swap_ranges(pixels + i * rowBytes, pixels + (i + 1) * rowBytes,
+                         pixels + (rows - 1 - i) * rowBytes);
+    }
+}
+
+}  // namespace
+
+int32_t CSpriteSheet::Load(const char* path) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        return 1;
+    }
+    // A directory opens here but cannot be read; like a missing file it leaves the sheet alone.
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return 1;
+    }
+    const int32_t result = LoadFrom(stream);
+    std::fclose(stream);
+    return result;
+}
+
+void CSpriteSheet::Reject() {
+    m_pPixels.reset();
+    m_nHeight = 0;
+    m_nWidth = 0;
+    m_nFrameHeight = 0;
+    m_nFrameWidth = 0;
+    m_nFrameOffset = 0;
+    m_nFrameLeft = 0;
+    m_nFrameTop = 0;
+}
+
+int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
+    // The old picture goes first, so that two never share the memory.
+    Free();
+
+    uint8_t header[FILE_HEADER_BYTES + INFO_HEADER_BYTES];
+    if (!ReadExactly(stream, header, sizeof header)) {
+        Reject();
+        return 1;
+    }
+    const uint8_t* info = header + FILE_HEADER_BYTES;
+    const uint32_t offBits = U32(header + 10);
+    const uint32_t infoSize = U32(info + 0);
+    const auto width = static_cast<int32_t>(U32(info + 4));
+    const auto height = static_cast<int32_t>(U32(info + 8));
+    const uint16_t planes = U16(info + 12);
+    const uint16_t bitCount = U16(info + 14);
+    const uint32_t compression = U32(info + 16);
+    const uint32_t clrUsed = U32(info + 32);
+
+    if (planes != 1 || compression != 0 || (bitCount != 24 && bitCount != 8)) {
+        Reject();
+        return 1;
+    }
+    if (infoSize < INFO_HEADER_BYTES || width <= 0 || static_cast<uint32_t>(width) > MAX_SIDE ||
+        height == 0 || height < -static_cast<int32_t>(MAX_SIDE) ||
+        height > static_cast<int32_t>(MAX_SIDE)) {
+        Reject();
+        return 1;
+    }
+    const bool bTopDown = height < 0;
+    const auto rows = static_cast<size_t>(bTopDown ? -height : height);
+    const auto cols = static_cast<size_t>(width);
+
+    // The rest of a larger info header is of no use here.
+    uint64_t position = FILE_HEADER_BYTES + uint64_t{infoSize};
+    if (!Skip(stream, infoSize - INFO_HEADER_BYTES)) {
+        Reject();
+        return 1;
+    }
+
+    // Entries the table does not hold stay black.
+    uint8_t palette[PALETTE_ENTRIES * 4] = {};
+    if (bitCount == 8) {
+        if (clrUsed > PALETTE_ENTRIES) {
+            Reject();
+            return 1;
+        }
+        const uint32_t entries = clrUsed == 0 ? PALETTE_ENTRIES : clrUsed;
+        if (!ReadExactly(stream, palette, size_t{entries} * 4)) {
+            Reject();
+            return 1;
+        }
+        position += uint64_t{entries} * 4;
+    }
+
+    // A bfOffBits that points into the headers is wrong; the rows then follow them directly.
+    if (offBits > position && !Skip(stream, offBits - position)) {
+        Reject();
+        return 1;
+    }
+
+    const size_t stride = (cols * (bitCount / 8) + 3) / 4 * 4;
+    std::unique_ptr<uint8_t[]> source(new (std::nothrow) uint8_t[stride]);
+    if (!source) {
+        Reject();
+        return 1;
+    }
+    const size_t rowBytes = cols * PIXEL_BYTES;
+    GrowingBlock pixels(rowBytes * rows);
+    for (size_t i = 0; i < rows; ++i) {
+        if (!ReadExactly(stream, source.get(), stride) || !pixels.MakeRoom(rowBytes)) {
+            Reject();
+            return 1;
+        }
+        uint8_t* out = pixels.Tail();
+        const uint8_t* in = source.get();
+        if (bitCount == 8) {
+            for (size_t j = 0; j < cols; ++j, out += PIXEL_BYTES) {
+                const uint8_t* entry = palette + size_t{in[j]} * 4;
+                out[0] = entry[2];
+                out[1] = entry[1];
+                out[2] = entry[0];
+            }
+        } else {
+            for (size_t j = 0; j < cols; ++j, out += PIXEL_BYTES, in += PIXEL_BYTES) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+        pixels.Grow(rowBytes);
+    }
+    if (!bTopDown) {
+        SwapRows(pixels.Data(), rowBytes, rows);
+    }
+
+    m_pPixels = pixels.Release();
+    m_nWidth = width;
+    m_nHeight = static_cast<int32_t>(rows);
+    m_nFrameWidth = m_nWidth;
+    m_nFrameHeight = m_nHeight;
+    m_nFrameOffset = 0;
+    m_nFrameCol = 0;
+    m_nFrameRow = 0;
+    m_nFrameLeft = 0;
+    m_nFrameTop = 0;
+    return 0;
+}
+
+void CSpriteSheet::Free() {
+    m_pPixels.reset();
+}
+
+void CSpriteSheet::SetFrameSize(int32_t width, int32_t height) {
+    m_nFrameWidth = width;
+    m_nFrameHeight = height;
+}
+
+void CSpriteSheet::SelectFrame(int32_t col, int32_t row) {
+    m_nFrameLeft = int64_t{col} * m_nFrameWidth;
+    m_nFrameTop = int64_t{row} * m_nFrameHeight;
+    // Only a frame inside the sheet has a meaningful offset; others keep the formula's value,
+    // narrowed, and are drawn from the wide position above.
+    const uint64_t offset = (static_cast<uint64_t>(m_nFrameTop) * static_cast<uint64_t>(m_nWidth) +
+                             static_cast<uint64_t>(m_nFrameLeft)) *
+                            PIXEL_BYTES;
+    m_nFrameOffset = static_cast<int32_t>(offset);
+    m_nFrameCol = col;
+    m_nFrameRow = row;
+}
+
+void CSpriteSheet::SetTarget(int32_t width, int32_t height) {
+    m_nTargetWidth = width;
+    m_nTargetHeight = height;
+}
+
+void CSpriteSheet::Draw(int32_t x, int32_t y, uint8_t* target) const {
+    DrawFrame(x, y, target, false);
+}
+
+void CSpriteSheet::DrawSelected(int32_t x, int32_t y, uint8_t* target) const {
+    DrawFrame(x, y, target, true);
+}
+
+void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const {
+    if (!m_pPixels || target == nullptr) {
+        return;
+    }
+    // The part of the frame (c, r counted from its top-left pixel) that lies inside both the
+    // sheet and the target.
+    const int64_t frameWidth = m_nFrameWidth;
+    const int64_t frameHeight = m_nFrameHeight;
+    const int64_t c0 = std::max({int64_t{0}, -int64_t{x}, -m_nFrameLeft});
+    const int64_t c1 = std::min({frameWidth, int64_t{m_nTargetWidth} - x, m_nWidth - m_nFrameLeft});
+    const int64_t r0 = std::max({int64_t{0}, -int64_t{y}, -m_nFrameTop});
+    const int64_t r1 =
+        std::min({frameHeight, int64_t{m_nTargetHeight} - y, m_nHeight - m_nFrameTop});
+    if (c0 >= c1 || r0 >= r1) {
+        return;
+    }
+    const auto sheetRow = static_cast<size_t>(m_nWidth) * PIXEL_BYTES;
+    const auto targetRow = static_cast<size_t>(m_nTargetWidth) * PIXEL_BYTES;
+    const auto count = static_cast<size_t>(c1 - c0);
+    for (int64_t r = r0; r < r1; ++r) {
+        const uint8_t* in = m_pPixels.get() + static_cast<size_t>(m_nFrameTop + r) * sheetRow +
+                            static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
+        uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r)) * targetRow +
+                       static_cast<size_t>(x + c0) * PIXEL_BYTES;
+        const bool bBorderRow = bBorder && (r <= 1 || r >= frameHeight - 2);
+        if (bBorderRow) {
+            for (size_t c = 0; c < count; ++c, out += PIXEL_BYTES) {
+                out[0] = 32;
+                out[1] = 32;
+                out[2] = 255;
+            }
+            continue;
+        }
+        uint8_t* rowStart = out;
+        for (size_t c = 0; c < count; ++c, out += PIXEL_BYTES, in += PIXEL_BYTES) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        if (bBorder) {
+            for (int64_t c = c0; c < c1; ++c) {
+                if (c <= 1 || c >= frameWidth - 2) {
+                    uint8_t* pixel = rowStart + static_cast<size_t>(c - c0) * PIXEL_BYTES;
+                    pixel[0] = 32;
+                    pixel[1] = 32;
+                    pixel[2] = 255;
+                }
+            }
+        }
+    }
+}

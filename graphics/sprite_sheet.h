@@ -7,7 +7,7 @@
 #include <memory>
 
 class CSpriteSheet {
-public:
+  public:
     CSpriteSheet() = default;
     ~CSpriteSheet() { Free(); }
     CSpriteSheet(const CSpriteSheet&) = delete;
@@ -42,4 +42,13 @@ public:
     int32_t m_nFrameRow = 0;
     int32_t m_nTargetWidth = 0;
     int32_t m_nTargetHeight = 0;
+
+  private:
+    // Where the selected frame starts in the sheet, kept wide and apart from m_nFrameOffset so
+    // that a frame selected past the sheet's right edge is not taken for one on the next band.
+    int64_t m_nFrameLeft = 0;
+    int64_t m_nFrameTop = 0;
+
+    void Reject();
+    void DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const;
 };
