@@ -2,6 +2,7 @@
 // The level: a 26 × 13 field of cell kinds and the two operations on the whole field.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t FIELD_COLS = 26;

@@ -1,0 +1,191 @@
+#include "map_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Read {
+    Field field{};
+    MapRead result = MapRead::Whole;
+};
+
+// A real stream, so the reader meets the same buffered FILE the editor gives it.
+Read ReadBytes(const std::string& bytes) {
+    Read read;
+    std::FILE* stream = std::tmpfile();
+    EXPECT_NE(stream, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
+    std::rewind(stream);
+    read.field[3][3] = CELL_DOLLAR;  // the reader must clear what was there before
+    read.result = ReadMap(stream, read.field);
+    std::fclose(stream);
+    return read;
+}
+
+std::string WriteBytes(const Field& field) {
+    std::FILE* stream = std::tmpfile();
+    EXPECT_NE(stream, nullptr);
+    EXPECT_TRUE(WriteMap(stream, field));
+    std::string bytes(1000, '\0');
+    std::rewind(stream);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+    std::fclose(stream);
+    return bytes;
+}
+
+// The field as 13 rows of kind characters.
+std::vector<std::string> Rows(const Field& field) {
+    std::vector<std::string> rows;
+    for (const auto& row : field) {
+        std::string line;
+        for (uint8_t kind : row) {
+            line += KIND_CHARS[kind];
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// Rows given from the top, each padded with '-'; the rows not given are empty.
+std::vector<std::string> Expect(std::vector<std::string> rows) {
+    rows.resize(FIELD_ROWS);
+    for (auto& row : rows) {
+        row.resize(FIELD_COLS, '-');
+    }
+    return rows;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
+const std::string FULL_LINE = "P.C#!$-" + std::string(19, 'C');
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> rows;
+    MapRead result;
+};
+
+TEST(ReadMap, Cases) {
+    const ReadCase cases[] = {
+        {"empty file", "", Expect({}), MapRead::Whole},
+        {"written form", Repeat(FULL_LINE + "\r\n", 13), std::vector(13, FULL_LINE),
+         MapRead::Whole},
+        {"CR-only line ends", "P\rC\r", Expect({"P", "C"}), MapRead::Whole},
+        {"LF-only line ends", Repeat(std::string(26, 'P') + "\n", 13),
+         Expect({std::string(26, 'P')}), MapRead::CutShort},
+        {"27 cells in a line", std::string(27, 'P') + "\r\n" + std::string(26, 'C') + "\r\n",
+         Expect({std::string(26, 'P')}), MapRead::CutShort},
+        {"14 lines", Repeat(FULL_LINE + "\r\n", 14), std::vector(13, FULL_LINE),
+         MapRead::CutShort},
+        {"empty lines after the 13th", Repeat(FULL_LINE + "\r\n", 13) + "\r\n\r\n\r\n",
+         std::vector(13, FULL_LINE), MapRead::Whole},
+        {"short lines and a last line without end", "PP\r\nC", Expect({"PP", "C"}),
+         MapRead::Whole},
+        {"lower-case p and c", "pc", Expect({"PC"}), MapRead::Whole},
+        {"tab and NUL take no cell", std::string("P\t\x01") + '\0' + "C", Expect({"PC"}),
+         MapRead::Whole},
+        {"space takes a cell", "P P", Expect({"P-P"}), MapRead::Whole},
+        {"two-byte character takes two cells", "\xD0\x96P", Expect({"--P"}), MapRead::Whole},
+        {"byte-order mark shifts the line", "\xEF\xBB\xBF" + FULL_LINE + "\r\n",
+         Expect({"---" + FULL_LINE.substr(0, 23)}), MapRead::CutShort},
+        {"digits, letters and 127 are empty", "1aZx\x7F\xFF#", Expect({"------#"}),
+         MapRead::Whole},
+        {"CR CR leaves a row empty", "P\r\r\nC", Expect({"P", "", "C"}), MapRead::Whole},
+        {"CR first", "\rP", Expect({"", "P"}), MapRead::Whole},
+        {"cell byte after the 13th CR", Repeat("\r", 13) + "$", Expect({}), MapRead::CutShort},
+        {"control bytes after the 13th CR", Repeat("\r\n", 13) + "\t\x1F\r", Expect({}),
+         MapRead::Whole},
+    };
+    for (const ReadCase& c : cases) {
+        const Read read = ReadBytes(c.bytes);
+        EXPECT_EQ(Rows(read.field), c.rows) << c.name;
+        EXPECT_EQ(read.result, c.result) << c.name;
+    }
+}
+
+// The row count must stop rather than wrap, however many line ends come before a cell byte.
+TEST(ReadMap, ManyLineEndsNeverWrapTheRow) {
+    const Read read = ReadBytes(std::string(300000, '\r') + "P");
+    EXPECT_EQ(Rows(read.field), Expect({}));
+    EXPECT_EQ(read.result, MapRead::CutShort);
+}
+
+TEST(ReadMap, EveryByteValueReadsAsItsKind) {
+    for (int b = 32; b < 256; ++b) {
+        const Read read = ReadBytes(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(read.field[0][0], KindOfCellByte(static_cast<uint8_t>(b))) << b;
+        EXPECT_LE(read.field[0][0], CELL_DOLLAR);
+    }
+    const std::string kinds = "-.PpCc#!$ ";
+    const uint8_t expected[] = {0, 1, 2, 2, 3, 3, 4, 5, 6, 0};
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(KindOfCellByte(static_cast<uint8_t>(kinds[i])), expected[i]) << kinds[i];
+    }
+}
+
+TEST(ReadMap, StopsJustPastTheByteThatDidNotFit) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    const std::string bytes = std::string(27, 'P') + "tail";
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::rewind(stream);
+    Field field{};
+    EXPECT_EQ(ReadMap(stream, field), MapRead::CutShort);
+    EXPECT_EQ(std::ftell(stream), 27);
+    std::fclose(stream);
+}
+
+TEST(WriteMap, EmptyFieldIsThirteenLinesOfDashes) {
+    EXPECT_EQ(WriteBytes(Field{}), Repeat(std::string(26, '-') + "\r\n", 13));
+}
+
+TEST(WriteMap, WriteThenReadGivesTheSameField) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        Field field{};
+        for (auto& row : field) {
+            for (auto& cell : row) {
+                cell = static_cast<uint8_t>(random() % KIND_COUNT);
+            }
+        }
+        const std::string bytes = WriteBytes(field);
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(MAP_FILE_BYTES));
+        for (int row = 0; row < FIELD_ROWS; ++row) {
+            EXPECT_EQ(bytes.substr(static_cast<size_t>(row * 28 + 26), 2), "\r\n");
+        }
+        const Read read = ReadBytes(bytes);
+        EXPECT_EQ(read.field, field);
+        EXPECT_EQ(read.result, MapRead::Whole);
+    }
+}
+
+TEST(WriteMap, ReadThenWriteGivesTheWrittenForm) {
+    const Read read = ReadBytes("p c\t7\rC\n\r\r$");
+    EXPECT_EQ(WriteBytes(read.field), "P-C---" + std::string(20, '-') + "\r\n" + "C" +
+                                          std::string(25, '-') + "\r\n" + std::string(26, '-') +
+                                          "\r\n" + "$" + std::string(25, '-') + "\r\n" +
+                                          Repeat(std::string(26, '-') + "\r\n", 9));
+}
+
+TEST(WriteMap, ReportsAFullDevice) {
+    std::FILE* stream = std::fopen("/dev/full", "wb");
+    if (stream == nullptr) {
+        GTEST_SKIP() << "no /dev/full on this machine";
+    }
+    EXPECT_FALSE(WriteMap(stream, Field{}));
+    std::fclose(stream);
+}
+
+}  // namespace
