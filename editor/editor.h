@@ -25,7 +25,7 @@ constexpr int32_t IDM_EXIT = 103;
 constexpr size_t PATH_CAPACITY = 16384;  // bytes of m_szPath, its terminating NUL included
 
 class CEditor {
-public:
+  public:
     explicit CEditor(WindowServices& services) : m_services(services) {}
     CEditor(const CEditor&) = delete;
     CEditor& operator=(const CEditor&) = delete;
@@ -43,9 +43,12 @@ public:
     void OnExit();
 
     Field m_field{};
-    uint8_t m_nTool = CELL_EMPTY;  // the selected kind, 0 to 6
+    uint8_t m_nTool = CELL_EMPTY;       // the selected kind, 0 to 6
     char m_szPath[PATH_CAPACITY] = {};  // the path last chosen in either file dialog
 
-protected:
+  protected:
     WindowServices& m_services;
+
+  private:
+    bool ChoosePath(const FileDialogRequest& request, const char* szError);
 };

@@ -30,14 +30,14 @@ struct FileDialogRequest {
     bool bOpen = true;  // an open dialog, else a save dialog
     std::string title;
     std::vector<FileFilter> filters;
-    int32_t nFilterIndex = 1;  // the filter selected at first, counted from 1
-    std::string defExt;        // added with a dot to a name typed without one; empty: none
+    int32_t nFilterIndex = 1;       // the filter selected at first, counted from 1
+    std::string defExt;             // added with a dot to a name typed without one; empty: none
     bool bOverwritePrompt = false;  // a save dialog asks before it accepts an existing file
     bool bHideReadOnly = false;     // no read-only check box
 };
 
 class WindowServices {
-public:
+  public:
     virtual ~WindowServices() = default;
 
     // Marks the whole client area for a later paint, without erasing; requests made before that

@@ -72,7 +72,7 @@ std::string WrittenForm(const Field& field) {
 const std::string OLD_CONTENT = "old content that must survive\r\n";
 
 class SaveMapFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = ::testing::TempDir() + "map_save_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);

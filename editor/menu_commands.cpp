@@ -1,0 +1,109 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor.h"
+#include "map_file.h"
+#include "map_save.h"
+#include "texts.h"
+
+namespace {
+
+constexpr uint32_t MB_CONFIRM = MB_YESNO | MB_DEFBUTTON2;
+
+FileDialogRequest OpenRequest() {
+    FileDialogRequest request;
+    request.bOpen = true;
+    request.title = TEXT_OPEN_TITLE;
+    request.filters = {{"*.txt", "*.txt"}, {"*.*", "*.*"}};
+    request.nFilterIndex = 1;
+    request.bOverwritePrompt = true;
+    request.bHideReadOnly = true;
+    return request;
+}
+
+FileDialogRequest SaveRequest() {
+    FileDialogRequest request;
+    request.bOpen = false;
+    request.title = TEXT_SAVE_TITLE;
+    request.filters = {{"*.txt", "*.txt"}};
+    request.nFilterIndex = 1;
+    request.defExt = "txt";
+    request.bOverwritePrompt = true;
+    request.bHideReadOnly = true;
+    return request;
+}
+
+// Opening a folder succeeds on Linux and then reads nothing; it is no map file.
+std::FILE* OpenMapForReading(const char* path) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+}  // namespace
+
+// Runs the dialog with m_szPath as its initial name and keeps the chosen path there, also when
+// the file then fails. A path that does not fit is refused whole rather than cut short, since a
+// shortened path names another file.
+bool CEditor::ChoosePath(const FileDialogRequest& request, const char* szError) {
+    std::string path = m_szPath;
+    if (m_services.DoFileDialog(request, path) != IDOK) {
+        return false;
+    }
+    if (path.size() >= PATH_CAPACITY || path.find('\0') != std::string::npos) {
+        m_services.MessageBox(szError, TEXT_CAPTION_ERROR, MB_OK);
+        return false;
+    }
+    std::memcpy(m_szPath, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void CEditor::OnOpenMap() {
+    if (!ChoosePath(OpenRequest(), TEXT_CANNOT_OPEN)) {
+        return;
+    }
+    std::FILE* stream = OpenMapForReading(m_szPath);
+    if (stream == nullptr) {
+        m_services.MessageBox(TEXT_CANNOT_OPEN, TEXT_CAPTION_ERROR, MB_OK);
+        return;
+    }
+    const MapRead read = ReadMap(stream, m_field);
+    std::fclose(stream);
+    m_services.Invalidate();
+    // Said at once, before the user can save the shortened level over the file.
+    if (read == MapRead::CutShort) {
+        m_services.MessageBox(TEXT_READ_CUT_SHORT, TEXT_CAPTION_WARNING, MB_OK | MB_ICONWARNING);
+    }
+}
+
+void CEditor::OnSaveMap() {
+    if (!ChoosePath(SaveRequest(), TEXT_CANNOT_WRITE)) {
+        return;
+    }
+    if (SaveMapFile(m_szPath, m_field) != 0) {
+        m_services.MessageBox(TEXT_CANNOT_WRITE, TEXT_CAPTION_ERROR, MB_OK);
+    }
+}
+
+void CEditor::OnClearField() {
+    if (m_services.MessageBox(TEXT_CONFIRM_CLEAR, TEXT_CAPTION_CONFIRM, MB_CONFIRM) == IDYES) {
+        ClearField(m_field);
+        m_services.Invalidate();
+    }
+}
+
+void CEditor::OnExit() {
+    if (m_services.MessageBox(TEXT_CONFIRM_EXIT, TEXT_CAPTION_CONFIRM, MB_CONFIRM) == IDYES) {
+        m_services.DestroyWindow();
+    }
+}

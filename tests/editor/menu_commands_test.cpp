@@ -1,0 +1,249 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "editor.h"
+#include "scripted_services.h"
+#include "texts.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Lines(const std::string& first) {
+    std::string out = first + std::string(26 - first.size(), '-') + "\r\n";
+    for (int i = 1; i < 13; ++i) {
+        out += std::string(26, '-') + "\r\n";
+    }
+    return out;
+}
+
+class MenuCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "menu_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        m_editor.m_field[6][6] = CELL_HASH;
+        m_editor.m_nTool = CELL_C;
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    void Choose(const std::string& path) { m_services.m_dialogAnswers.push_back({IDOK, path}); }
+    void Cancel() { m_services.m_dialogAnswers.push_back({IDCANCEL, "ignored"}); }
+    void ExpectOneMessage(const char* text, const char* caption, uint32_t type) {
+        ASSERT_EQ(m_services.m_messages.size(), 1u);
+        EXPECT_EQ(m_services.m_messages[0].text, text);
+        EXPECT_EQ(m_services.m_messages[0].caption, caption);
+        EXPECT_EQ(m_services.m_messages[0].nType, type);
+    }
+
+    std::string m_dir;
+    ScriptedServices m_services;
+    CEditor m_editor{m_services};
+};
+
+TEST_F(MenuCommands, DialogsAreSetUpForMapFiles) {
+    Cancel();
+    m_editor.OnOpenMap();
+    Cancel();
+    m_editor.OnSaveMap();
+    ASSERT_EQ(m_services.m_dialogs.size(), 2u);
+    const FileDialogRequest& open = m_services.m_dialogs[0].request;
+    EXPECT_TRUE(open.bOpen);
+    EXPECT_EQ(open.title, "Загрузка уровня");
+    ASSERT_EQ(open.filters.size(), 2u);
+    EXPECT_EQ(open.filters[0].text, "*.txt");
+    EXPECT_EQ(open.filters[0].pattern, "*.txt");
+    EXPECT_EQ(open.filters[1].pattern, "*.*");
+    EXPECT_EQ(open.nFilterIndex, 1);
+    EXPECT_EQ(open.defExt, "");
+    EXPECT_TRUE(open.bHideReadOnly);
+    const FileDialogRequest& save = m_services.m_dialogs[1].request;
+    EXPECT_FALSE(save.bOpen);
+    EXPECT_EQ(save.title, "Сохранение уровня");
+    ASSERT_EQ(save.filters.size(), 1u);
+    EXPECT_EQ(save.filters[0].pattern, "*.txt");
+    EXPECT_EQ(save.defExt, "txt");
+    EXPECT_TRUE(save.bOverwritePrompt);
+}
+
+TEST_F(MenuCommands, CancelledDialogsChangeNothing) {
+    const Field before = m_editor.m_field;
+    Cancel();
+    m_editor.OnOpenMap();
+    Cancel();
+    m_editor.OnSaveMap();
+    EXPECT_EQ(m_editor.m_field, before);
+    EXPECT_STREQ(m_editor.m_szPath, "");
+    EXPECT_EQ(m_services.m_nInvalidates, 0);
+    EXPECT_TRUE(m_services.m_messages.empty());
+}
+
+TEST_F(MenuCommands, OpenReplacesTheFieldAndRepaints) {
+    const std::string path = Path("level.txt");
+    WriteFile(path, Lines("P.C"));
+    // A map that may be read but not written opens like any other.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    Choose(path);
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_field[0][0], CELL_P);
+    EXPECT_EQ(m_editor.m_field[0][2], CELL_C);
+    EXPECT_EQ(m_editor.m_field[6][6], CELL_EMPTY);
+    EXPECT_EQ(m_services.m_nInvalidates, 1);
+    EXPECT_TRUE(m_services.m_messages.empty());
+    EXPECT_EQ(m_editor.m_szPath, path);
+    EXPECT_EQ(m_editor.m_nTool, CELL_C);
+}
+
+TEST_F(MenuCommands, OpeningAnEmptyFileEmptiesTheFieldAndRepaints) {
+    WriteFile(Path("empty.txt"), "");
+    Choose(Path("empty.txt"));
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_field, Field{});
+    EXPECT_EQ(m_services.m_nInvalidates, 1);
+}
+
+TEST_F(MenuCommands, FilesThatCannotBeOpenedKeepTheFieldAndThePath) {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    for (const char* name : {"missing.txt", "folder"}) {
+        ScriptedServices services;
+        CEditor editor(services);
+        editor.m_field[1][1] = CELL_BANG;
+        const Field before = editor.m_field;
+        services.m_dialogAnswers.push_back({IDOK, Path(name)});
+        editor.OnOpenMap();
+        EXPECT_EQ(editor.m_field, before) << name;
+        EXPECT_EQ(editor.m_szPath, Path(name)) << name;
+        EXPECT_EQ(services.m_nInvalidates, 0) << name;
+        ASSERT_EQ(services.m_messages.size(), 1u) << name;
+        EXPECT_EQ(services.m_messages[0].text, TEXT_CANNOT_OPEN);
+        EXPECT_EQ(services.m_messages[0].caption, "Ошибка");
+        EXPECT_EQ(services.m_messages[0].nType, MB_OK);
+    }
+}
+
+TEST_F(MenuCommands, ACutShortReadIsReportedAfterTheRepaint) {
+    std::string lfOnly;
+    for (int i = 0; i < 13; ++i) {
+        lfOnly += std::string(26, '#') + "\n";
+    }
+    WriteFile(Path("unix.txt"), lfOnly);
+    Choose(Path("unix.txt"));
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_field[0][25], CELL_HASH);
+    EXPECT_EQ(m_editor.m_field[1][0], CELL_EMPTY);
+    ExpectOneMessage("Файл прочитан не полностью: часть карты не поместилась на поле", "Внимание",
+                     MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(m_services.m_messages[0].nInvalidatesBefore, 1);
+}
+
+TEST_F(MenuCommands, SaveWritesTheWrittenFormWithoutRepaint) {
+    Choose(Path("out.txt"));
+    m_editor.m_field = Field{};
+    m_editor.m_field[0][0] = CELL_DOLLAR;
+    m_editor.OnSaveMap();
+    EXPECT_EQ(ReadFile(Path("out.txt")), Lines("$"));
+    EXPECT_EQ(m_services.m_nInvalidates, 0);
+    EXPECT_TRUE(m_services.m_messages.empty());
+}
+
+TEST_F(MenuCommands, FailedSavesSayCannotWriteAndKeepTheOldFile) {
+    WriteFile(Path("locked.txt"), "old");
+    ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0444), 0);
+    for (const std::string& path : {Path("locked.txt"), Path("no/such/folder.txt")}) {
+        ScriptedServices services;
+        CEditor editor(services);
+        services.m_dialogAnswers.push_back({IDOK, path});
+        editor.OnSaveMap();
+        ASSERT_EQ(services.m_messages.size(), 1u) << path;
+        EXPECT_EQ(services.m_messages[0].text, "Не могу записать файл");
+        EXPECT_EQ(services.m_messages[0].caption, "Ошибка");
+        EXPECT_EQ(editor.m_szPath, path);
+    }
+    EXPECT_EQ(ReadFile(Path("locked.txt")), "old");
+}
+
+TEST_F(MenuCommands, EachDialogStartsFromThePathLastChosen) {
+    Choose(Path("a.txt"));
+    m_editor.OnSaveMap();
+    Choose(Path("b.txt"));  // does not exist: the open fails, the path is still kept
+    m_editor.OnOpenMap();
+    Cancel();
+    m_editor.OnSaveMap();
+    ASSERT_EQ(m_services.m_dialogs.size(), 3u);
+    EXPECT_EQ(m_services.m_dialogs[0].initialPath, "");
+    EXPECT_EQ(m_services.m_dialogs[1].initialPath, Path("a.txt"));
+    EXPECT_EQ(m_services.m_dialogs[2].initialPath, Path("b.txt"));
+}
+
+// A shortened path would name another file, so a path that does not fit is refused whole.
+TEST_F(MenuCommands, PathsLongerThanTheBufferAreRefusedNotCut) {
+    const std::string tooLong = Path(std::string(PATH_CAPACITY, 'x'));
+    const std::string fits = "/" + std::string(PATH_CAPACITY - 2, 'y');
+    Choose(tooLong);
+    m_editor.OnSaveMap();
+    Choose(tooLong);
+    m_editor.OnOpenMap();
+    ASSERT_EQ(m_services.m_messages.size(), 2u);
+    EXPECT_EQ(m_services.m_messages[0].text, TEXT_CANNOT_WRITE);
+    EXPECT_EQ(m_services.m_messages[1].text, TEXT_CANNOT_OPEN);
+    EXPECT_STREQ(m_editor.m_szPath, "");
+    Choose(fits);
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_szPath, fits);
+}
+
+TEST_F(MenuCommands, FileNamesNeedNotBeUtf8) {
+    const std::string path = Path("\xE0\xF0\xF2.txt");  // three bytes of an 8-bit code page
+    Choose(path);
+    m_editor.OnSaveMap();
+    Choose(path);
+    m_editor.m_field = Field{};
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_field[6][6], CELL_HASH);
+    EXPECT_TRUE(m_services.m_messages.empty());
+}
+
+TEST_F(MenuCommands, ClearAndExitAskFirstAndActOnlyOnYes) {
+    const uint32_t question = MB_YESNO | MB_DEFBUTTON2;
+    EXPECT_EQ(question, 0x104u);
+    const Field before = m_editor.m_field;
+
+    m_editor.OnClearField();  // no scripted answer: No, the default button
+    EXPECT_EQ(m_editor.m_field, before);
+    ExpectOneMessage("Вы уверены, что Вы хотите очистить поле ?", "Подтвержение", question);
+    m_services.m_messageAnswers.push_back(IDYES);
+    m_editor.OnClearField();
+    EXPECT_EQ(m_editor.m_field, Field{});
+    EXPECT_EQ(m_services.m_nInvalidates, 1);
+
+    m_services.m_messages.clear();
+    m_services.m_messageAnswers.push_back(IDNO);
+    m_editor.OnExit();
+    EXPECT_EQ(m_services.m_nDestroys, 0);
+    ExpectOneMessage("Вы уверены, что Вы хотите выйти ?", "Подтвержение", question);
+    m_services.m_messageAnswers.push_back(IDYES);
+    m_editor.OnExit();
+    EXPECT_EQ(m_services.m_nDestroys, 1);
+    EXPECT_EQ(m_editor.m_nTool, CELL_C);
+}
+
+}  // namespace
