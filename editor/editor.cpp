@@ -4,22 +4,24 @@
 
 namespace {
 
+// The hit tests work in 64 bits so that a point far outside cannot wrap into an area.
+
 // The cell under a client point, when the point lies in the field view.
 bool HitField(int32_t x, int32_t y, int32_t& col, int32_t& row) {
-    const int32_t u = x - VIEW_LEFT;
-    const int32_t v = y;
+    const int64_t u = int64_t{x} - VIEW_LEFT;
+    const int64_t v = y;
     if (u < 0 || u >= MAP_IMAGE_WIDTH || v < 0 || v >= MAP_IMAGE_HEIGHT) {
         return false;
     }
-    col = u / CELL_SIZE;
-    row = v / CELL_SIZE;
+    col = static_cast<int32_t>(u / CELL_SIZE);
+    row = static_cast<int32_t>(v / CELL_SIZE);
     return true;
 }
 
 // The kind under a client point, when the point lies in the tool strip.
 bool HitStrip(int32_t x, int32_t y, uint8_t& kind) {
-    const int32_t u = x - VIEW_LEFT;
-    const int32_t w = y - STRIP_TOP;
+    const int64_t u = int64_t{x} - VIEW_LEFT;
+    const int64_t w = int64_t{y} - STRIP_TOP;
     if (u < 0 || u >= TOOL_IMAGE_WIDTH || w < 0 || w >= TOOL_IMAGE_HEIGHT) {
         return false;
     }
