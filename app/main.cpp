@@ -1,0 +1,16 @@
+// korridon-editor: the level editor's window.
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app_texts.h"
+#include "qt_run.h"
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s\n", TEXT_NO_DISPLAY);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    return RunEditor(app);
+}

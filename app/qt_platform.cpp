@@ -1,0 +1,20 @@
+#include "qt_platform.h"
+
+WindowServices* CQtPlatform::CreateMainWindow(const WindowSpec& spec) {
+    m_pWindow = std::make_unique<CQtWindow>(spec);
+    return m_pWindow.get();
+}
+
+bool CQtPlatform::ShowMainWindow(MessageTarget& target) {
+    if (m_pWindow == nullptr) {
+        return false;
+    }
+    m_pWindow->SetTarget(&target);
+    int32_t result = 0;
+    if (m_pWindow->Deliver(WindowMessage{WM_CREATE}, result) && result == -1) {
+        m_pWindow->SetTarget(nullptr);
+        return false;
+    }
+    m_pWindow->show();
+    return true;
+}

@@ -1,0 +1,257 @@
+#include "qt_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <cmath>
+#include <cstring>
+
+#include "editor.h"
+
+void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image) {
+    if (image.width() != width || image.height() != height ||
+        image.format() != QImage::Format_RGB32) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        if (image.isNull()) {
+            return;
+        }
+    }
+    const size_t nRowBytes = static_cast<size_t>(width) * 3;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
+        auto* pDst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int32_t x = 0; x < width; ++x, pSrc += 3) {
+            pDst[x] = 0xFF000000u | uint32_t{pSrc[2]} << 16 | uint32_t{pSrc[1]} << 8 | pSrc[0];
+        }
+    }
+}
+
+CQtClientView::CQtClientView(int32_t width, int32_t height, QWidget* pParent) : QWidget(pParent) {
+    setFixedSize(width, height);
+    // Every paint covers the whole area, images and background alike, so Qt need not erase it
+    // first; moves without a button down are part of editing too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void CQtClientView::Deliver(const WindowMessage& message) {
+    int32_t result = 0;
+    if (m_pTarget != nullptr) {
+        static_cast<void>(m_pTarget->OnWindowMessage(message, result));
+    }
+}
+
+void CQtClientView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!painter.isActive()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_pPainter = &painter;
+    m_nImagesPut = 0;
+    Deliver(WindowMessage{WM_PAINT});
+    m_pPainter = nullptr;
+
+    std::array<QRect, 2> rects{};
+    for (size_t i = 0; i < m_nImagesPut; ++i) {
+        rects[i] = m_imageRects[i];
+    }
+    if (m_background.isEmpty() || rects != m_backgroundFor) {
+        m_background = QRegion(rect());
+        for (const QRect& r : rects) {
+            m_background -= QRegion(r);
+        }
+        m_backgroundFor = rects;
+    }
+    const QWidget* pSource = m_pBackgroundSource != nullptr ? m_pBackgroundSource : this;
+    const QBrush& brush = pSource->palette().brush(pSource->backgroundRole());
+    for (const QRect& r : m_background) {
+        painter.fillRect(r, brush);
+    }
+}
+
+void CQtClientView::PutImage(int32_t x, int32_t y, int32_t width, int32_t height,
+                             const uint8_t* pBits) {
+    if (m_pPainter == nullptr || pBits == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    // Two images a paint; a further one reuses the last slot.
+    const size_t nSlot = m_nImagesPut < m_images.size() ? m_nImagesPut : m_images.size() - 1;
+    QImage& image = m_images[nSlot];
+    CopyBottomUpBgr(width, height, pBits, image);
+    if (image.isNull()) {
+        return;
+    }
+    m_pPainter->drawImage(QPoint(x, y), image);
+    m_imageRects[nSlot] = QRect(x, y, width, height);
+    m_nImagesPut = nSlot + 1;
+}
+
+void CQtClientView::DeliverPointer(uint32_t nMessage, const QMouseEvent& event) {
+    uint32_t nFlags = 0;
+    if (event.buttons() & Qt::LeftButton) {
+        nFlags |= MK_LBUTTON;
+    }
+    if (event.buttons() & Qt::RightButton) {
+        nFlags |= MK_RBUTTON;
+    }
+    // Floor, not round: a point left of or above the area is negative even within a pixel.
+    const QPointF pos = event.position();
+    WindowMessage message{nMessage, nFlags};
+    message.x = static_cast<int32_t>(std::floor(pos.x()));
+    message.y = static_cast<int32_t>(std::floor(pos.y()));
+    Deliver(message);
+}
+
+void CQtClientView::mousePressEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton) {
+        DeliverPointer(WM_LBUTTONDOWN, *pEvent);
+    } else if (pEvent->button() == Qt::RightButton) {
+        DeliverPointer(WM_RBUTTONDOWN, *pEvent);
+    }
+}
+
+void CQtClientView::mouseMoveEvent(QMouseEvent* pEvent) {
+    DeliverPointer(WM_MOUSEMOVE, *pEvent);
+}
+
+CQtWindow::CQtWindow(const WindowSpec& spec)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint) {
+    setWindowTitle(QString::fromUtf8(spec.szTitle));
+
+    QMenuBar* pBar = menuBar();
+    // Inside the window on every desktop, so the client area stays where it is.
+    pBar->setNativeMenuBar(false);
+    QMenu* pMenu = pBar->addMenu(QString::fromUtf8(spec.szMenuTitle));
+    for (const MenuItem& item : spec.menuItems) {
+        if (item.nId == 0) {
+            pMenu->addSeparator();
+            continue;
+        }
+        QAction* pAction = pMenu->addAction(QString::fromUtf8(item.szText));
+        pAction->setData(item.nId);
+        const int32_t nId = item.nId;
+        connect(pAction, &QAction::triggered, this, [this, nId] {
+            int32_t result = 0;
+            static_cast<void>(Deliver(WindowMessage{WM_COMMAND, 0, nId}, result));
+        });
+    }
+
+    m_pView = new CQtClientView(spec.nClientWidth, spec.nClientHeight, this);
+    m_pView->setObjectName(QStringLiteral("clientView"));
+    m_pView->SetBackgroundSource(pBar);
+    setCentralWidget(m_pView);
+    // The window takes the size of the menu bar and the client area, and keeps it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CQtWindow::SetTarget(MessageTarget* pTarget) {
+    m_pTarget = pTarget;
+    m_pView->SetTarget(pTarget);
+}
+
+bool CQtWindow::Deliver(const WindowMessage& message, int32_t& result) {
+    return m_pTarget != nullptr && m_pTarget->OnWindowMessage(message, result);
+}
+
+void CQtWindow::Invalidate() {
+    m_pView->update();
+}
+
+void CQtWindow::PutImage(int32_t x, int32_t y, int32_t width, int32_t height,
+                         const uint8_t* pBits) {
+    m_pView->PutImage(x, y, width, height, pBits);
+}
+
+int32_t CQtWindow::DoFileDialog(const FileDialogRequest& request, std::string& path) {
+    QFileDialog dialog(this, QString::fromUtf8(request.title));
+    // Qt's own dialog everywhere: the same behaviour on every desktop and without a display.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A typed name of a missing file is accepted also when opening; the command reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.bOverwritePrompt);
+
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        const QString text = QString::fromUtf8(filter.text);
+        const QString pattern = QString::fromUtf8(filter.pattern);
+        filters << (text == pattern ? pattern : text + QStringLiteral(" (") + pattern + ')');
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const qsizetype nIndex = request.nFilterIndex - 1;
+        dialog.selectNameFilter(filters.value(nIndex >= 0 && nIndex < filters.size() ? nIndex : 0));
+    }
+    if (!request.defExt.empty()) {
+        dialog.setDefaultSuffix(QString::fromUtf8(request.defExt));
+    }
+    if (!path.empty()) {
+        const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(path)));
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
+    }
+
+    if (dialog.exec() != QDialog::Accepted) {
+        return IDCANCEL;
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) {
+        return IDCANCEL;
+    }
+    path = QFile::encodeName(chosen.first()).toStdString();
+    return IDOK;
+}
+
+int32_t CQtWindow::MessageBox(const char* szText, const char* szCaption, uint32_t nType) {
+    const bool bYesNo = (nType & MB_BUTTONS_MASK) == MB_YESNO;
+    const QMessageBox::Icon icon =
+        (nType & MB_ICON_MASK) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon;
+    QMessageBox box(icon, QString::fromUtf8(szCaption), QString::fromUtf8(szText),
+                    bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    if (bYesNo) {
+        const bool bSecond = (nType & MB_DEFBUTTON_MASK) == MB_DEFBUTTON2;
+        box.setDefaultButton(bSecond ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Ok:
+            return IDOK;
+        default:
+            return bYesNo ? IDNO : IDCANCEL;
+    }
+}
+
+void CQtWindow::DestroyWindow() {
+    close();
+}
+
+void CQtWindow::closeEvent(QCloseEvent* pEvent) {
+    // Closing from the frame asks nothing: the window goes at once, and with it the program.
+    pEvent->accept();
+    if (!m_bDestroyed) {
+        m_bDestroyed = true;
+        int32_t result = 0;
+        static_cast<void>(Deliver(WindowMessage{WM_DESTROY}, result));
+    }
+    QCoreApplication::quit();
+}
