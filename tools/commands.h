@@ -1,0 +1,37 @@
+#pragma once
+// The three commands of korridon-map, each on parsed arguments; they print to the given streams
+// and return the exit status.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "field.h"
+#include "map_file.h"
+#include "map_scan.h"
+
+constexpr int EXIT_CLEAN = 0;
+constexpr int EXIT_FOUND = 1;    // a diagnostic, a file that would change, a refused file
+constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read or written
+
+// Everything check reports for a file's bytes, with what ReadMap made of them.
+std::vector<MapDiagnostic> CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field,
+                                         MapRead& read);
+
+int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err);
+
+struct NormalizeOptions {
+    bool bCheck = false;
+    bool bForce = false;
+};
+int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
+                 std::FILE* out, std::FILE* err);
+
+struct RenderOptions {
+    std::string map;
+    std::string output;  // "-" for the out stream
+    std::string sprites = "sprite.bmp";
+    int32_t nScale = 1;
+};
+int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err);

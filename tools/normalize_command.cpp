@@ -1,0 +1,53 @@
+#include <algorithm>
+#include <cstring>
+
+#include "commands.h"
+#include "map_bytes.h"
+#include "map_save.h"
+#include "texts.h"
+
+int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
+                 std::FILE* out, std::FILE* err) {
+    int status = EXIT_CLEAN;
+    std::vector<uint8_t> bytes;
+    Field field{};
+    MapRead read = MapRead::Whole;
+    for (const std::string& path : files) {
+        if (const int e = ReadFileBytes(path.c_str(), bytes); e != 0) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        const std::vector<MapDiagnostic> diagnostics = CheckMapBytes(bytes, field, read);
+        // Compared byte for byte, so a clean file is never rewritten and keeps its times.
+        if (IsWrittenForm(bytes, field)) {
+            continue;
+        }
+        if (read == MapRead::CutShort && !options.bForce) {
+            std::fputs(FormatDiagnostic(path, diagnostics.back()).c_str(), err);
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_REFUSED, path.c_str());
+            status = std::max(status, EXIT_FOUND);
+            continue;
+        }
+        if (options.bCheck) {
+            std::fprintf(out, TEXT_WOULD_CHANGE, path.c_str());
+            status = std::max(status, EXIT_FOUND);
+            continue;
+        }
+        if (const int e = SaveMapFile(path.c_str(), field); e != 0) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), std::strerror(e));
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        std::fprintf(out, TEXT_NORMALIZED, path.c_str());
+    }
+    if (std::fflush(out) != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+        return EXIT_TROUBLE;
+    }
+    return status;
+}

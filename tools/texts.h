@@ -1,0 +1,107 @@
+#pragma once
+// Every text korridon-map prints, in one place. The tool speaks English, like the compilers and
+// CI tools whose output format it shares.
+
+constexpr const char* TOOL_NAME = "korridon-map";
+
+// Diagnostics: "FILE:LINE:COLUMN: warning: " comes before each of these.
+constexpr const char* TEXT_DIAG_PREFIX = "warning";
+constexpr const char* TEXT_CUT_SHORT =
+    "read cut short: a cell byte outside the 26x13 grid ends the read; it and the %llu bytes "
+    "after it are dropped";
+constexpr const char* TEXT_LF_ONLY = "line end without CR: the row does not end here";
+constexpr const char* TEXT_CR_ONLY = "line end without LF (written as CR LF)";
+constexpr const char* TEXT_LOWER_CASE = "lower-case '%c' (written as '%c')";
+constexpr const char* TEXT_SPACE = "space (written as '-')";
+constexpr const char* TEXT_CONTROL = "ignored control byte%s %s(dropped on saving)";
+constexpr const char* TEXT_UNKNOWN = "unknown cell byte%s %s(written as '-')";
+constexpr const char* TEXT_SHORT_LINE = "short line: %d of 26 cells (the rest written as '-')";
+constexpr const char* TEXT_MISSING_LINES =
+    "missing lines: the file holds %d of 13 rows (the rest written as '-')";
+constexpr const char* TEXT_NO_LINE_END = "no line end after the last line (written as CR LF)";
+constexpr const char* TEXT_EXTRA_LINE_END = "line end after the 13th row (dropped on saving)";
+constexpr const char* TEXT_BOM = "byte-order mark (read as three empty cells)";
+constexpr const char* TEXT_NOT_WRITTEN_FORM = "not in the written form";
+// Appended to a diagnostic that stands for a run of bytes or a series of line ends.
+constexpr const char* TEXT_IN_A_ROW = ", %d in a row";
+constexpr const char* TEXT_IN_ALL = ", %d in all";
+constexpr const char* TEXT_MORE_VALUES = "and %d more ";
+
+constexpr const char* TEXT_CHECK_SUMMARY = "%d file%s checked, %d clean, %lld diagnostic%s";
+constexpr const char* TEXT_CHECK_UNREADABLE = ", %d unreadable";
+
+constexpr const char* TEXT_NORMALIZED = "%s: normalized\n";
+constexpr const char* TEXT_WOULD_CHANGE = "%s: would change\n";
+constexpr const char* TEXT_REFUSED =
+    "%s: refused: normalizing would drop what the read did not reach (--force drops it)\n";
+
+// Errors on stderr: "korridon-map: " comes before each.
+constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";
+constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
+constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
+constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
+constexpr const char* TEXT_NO_SPRITES =
+    "%s: cannot load the sprite sheet; rendering the grid alone\n";
+constexpr const char* TEXT_RENDER_CUT_SHORT =
+    "%s: rendering the part that was read, as the editor shows it\n";
+constexpr const char* TEXT_STDOUT_NAME = "standard output";
+
+// Usage errors: one line, then exit 2.
+constexpr const char* TEXT_USAGE_ERROR = "%s: %s (try '%s --help')\n";
+constexpr const char* TEXT_NO_COMMAND = "no command given";
+constexpr const char* TEXT_UNKNOWN_COMMAND = "unknown command '%s'";
+constexpr const char* TEXT_UNKNOWN_OPTION = "unknown option '%s'";
+constexpr const char* TEXT_MISSING_VALUE = "option '%s' needs a value";
+constexpr const char* TEXT_NO_FILES = "no FILE given";
+constexpr const char* TEXT_NO_MAP = "no MAP given";
+constexpr const char* TEXT_EXTRA_MAP = "only one MAP, got '%s' as well";
+constexpr const char* TEXT_NO_OUTPUT = "no output given (-o OUT.png, or -o - for standard output)";
+constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
+
+constexpr const char* TEXT_VERSION = "korridon-map %s\n";
+
+constexpr const char* TEXT_HELP =
+    "Usage: korridon-map COMMAND [OPTION]... [FILE]...\n"
+    "Checks, normalizes and renders Korridon map files.\n"
+    "\n"
+    "Commands:\n"
+    "  check FILE...        report what would not survive opening and saving in the editor\n"
+    "  normalize FILE...    rewrite files in the written form, as the editor saves them\n"
+    "  render MAP -o OUT    draw the field as a PNG picture\n"
+    "\n"
+    "  --help               show this help, or a command's help after the command\n"
+    "  --version            show the version\n";
+
+constexpr const char* TEXT_HELP_CHECK =
+    "Usage: korridon-map check [--quiet] FILE...\n"
+    "Reads each file as the editor does and prints one diagnostic a line,\n"
+    "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
+    "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
+    "columns in bytes.\n"
+    "\n"
+    "  --quiet    print the summary line only\n"
+    "\n"
+    "Exit status: 0 when every file is in the written form, 1 when a diagnostic was printed,\n"
+    "2 when a file could not be read.\n";
+
+constexpr const char* TEXT_HELP_NORMALIZE =
+    "Usage: korridon-map normalize [--check] [--force] FILE...\n"
+    "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
+    "Files already in that form are left untouched. A file is replaced only once its new\n"
+    "content is safely on disk; links are followed and permissions kept.\n"
+    "\n"
+    "  --check    change nothing; exit 1 when a file would change\n"
+    "  --force    also rewrite files whose read was cut short, dropping their tail\n"
+    "\n"
+    "Exit status: 0 when every file is in the written form, 1 when a file would change\n"
+    "(--check) or was refused, 2 when a file could not be read or saved.\n";
+
+constexpr const char* TEXT_HELP_RENDER =
+    "Usage: korridon-map render MAP -o OUT.png [--sprites SHEET.bmp] [--scale N]\n"
+    "Draws the field as the editor shows it and writes it as a 24-bit PNG.\n"
+    "\n"
+    "  -o OUT           the PNG file to write; - writes to standard output\n"
+    "  --sprites SHEET  the sprite sheet (default: ./sprite.bmp); without one the grid alone\n"
+    "  --scale N        enlarge every pixel to N x N, N from 1 to 16 (default: 1)\n"
+    "\n"
+    "Exit status: 0 when the picture was written, 2 when a file could not be read or written.\n";
