@@ -44,7 +44,7 @@ std::FILE* OpenMapForReading(const char* path) {
     }
     struct stat st {};
     if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(stream);
+        static_cast<void>(std::fclose(stream));  // only read from: nothing to lose
         return nullptr;
     }
     return stream;
@@ -78,7 +78,7 @@ void CEditor::OnOpenMap() {
         return;
     }
     const MapRead read = ReadMap(stream, m_field);
-    std::fclose(stream);
+    static_cast<void>(std::fclose(stream));  // only read from: nothing to lose
     m_services.Invalidate();
     // Said at once, before the user can save the shortened level over the file.
     if (read == MapRead::CutShort) {

@@ -26,7 +26,7 @@ constexpr std::array<char, KIND_COUNT> KIND_CHARS = {'-', '.', 'P', 'C', '#', '!
 // field[row][col]; rows are stored one after another, so cell (col, row) is byte row × 26 + col.
 // Every cell holds a kind from 0 to 6.
 using Field = std::array<std::array<uint8_t, FIELD_COLS>, FIELD_ROWS>;
-static_assert(sizeof(Field) == FIELD_COLS * FIELD_ROWS, "the field is 338 bytes without padding");
+static_assert(sizeof(Field) == size_t{FIELD_COLS} * FIELD_ROWS, "the field is 338 bytes without padding");
 
 // Stores CELL_EMPTY in every cell.
 void ClearField(Field& field);

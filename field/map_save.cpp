@@ -38,7 +38,8 @@ int ResolveLinks(std::string& path) {
             path = link;
         } else {
             const size_t slash = path.rfind('/');
-            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+            path.resize(slash == std::string::npos ? 0 : slash + 1);
+            path += link;
         }
     }
     return ELOOP;

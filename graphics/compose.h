@@ -2,6 +2,7 @@
 // The two pictures the editor shows: the field with its grid, and the strip of tools.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "field.h"
@@ -15,8 +16,8 @@ constexpr int32_t TOOL_IMAGE_HEIGHT = CELL_SIZE;              // 16
 
 // 24-bit images, 3 bytes a pixel in the order blue, green, red, the bottom row first; both row
 // lengths are multiples of 4, so the rows need no filler.
-using MapImage = std::array<uint8_t, MAP_IMAGE_WIDTH * MAP_IMAGE_HEIGHT * 3>;
-using ToolImage = std::array<uint8_t, TOOL_IMAGE_WIDTH * TOOL_IMAGE_HEIGHT * 3>;
+using MapImage = std::array<uint8_t, size_t{MAP_IMAGE_WIDTH} * MAP_IMAGE_HEIGHT * 3>;
+using ToolImage = std::array<uint8_t, size_t{TOOL_IMAGE_WIDTH} * TOOL_IMAGE_HEIGHT * 3>;
 
 // Black, a white grid line on the left column and bottom row of every cell, and the frame of
 // every non-empty cell's kind.
