@@ -176,8 +176,12 @@ class CScanner {
                  : std::string(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
+// The bytes of a run; a run of one byte value names it once and counts it.
 std::string ByteValues(const std::vector<uint8_t>& values) {
     std::string text;
+    if (std::all_of(values.begin(), values.end(), [&](uint8_t v) { return v == values[0]; })) {
+        return Printf("0x%02X ", values[0]);
+    }
     for (size_t i = 0; i < values.size() && i < MAX_VALUES_SHOWN; ++i) {
         text += Printf("0x%02X ", values[i]);
     }
@@ -211,7 +215,9 @@ void LineColumnOf(const uint8_t* pData, size_t nSize, size_t nOffset, int32_t& n
 
 std::string DiagnosticMessage(const MapDiagnostic& d) {
     std::string text;
-    const char* plural = d.values.size() > 1 ? "s" : "";
+    const bool bOneValue =
+        std::all_of(d.values.begin(), d.values.end(), [&](uint8_t v) { return v == d.values[0]; });
+    const char* plural = bOneValue ? "" : "s";
     switch (d.problem) {
         case MapProblem::CutShort:
             return Printf(TEXT_CUT_SHORT, static_cast<unsigned long long>(d.nDropped));
@@ -226,9 +232,11 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
             text = TEXT_SPACE;
             break;
         case MapProblem::Control:
-            return Printf(TEXT_CONTROL, plural, ByteValues(d.values).c_str());
+            text = Printf(TEXT_CONTROL, plural, ByteValues(d.values).c_str());
+            break;
         case MapProblem::Unknown:
-            return Printf(TEXT_UNKNOWN, plural, ByteValues(d.values).c_str());
+            text = Printf(TEXT_UNKNOWN, plural, ByteValues(d.values).c_str());
+            break;
         case MapProblem::ShortLine:
             return Printf(TEXT_SHORT_LINE, d.nCount);
         case MapProblem::MissingLines:
@@ -243,7 +251,7 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
         case MapProblem::NotWrittenForm:
             return TEXT_NOT_WRITTEN_FORM;
     }
-    return d.nCount > 1 ? text + Printf(TEXT_IN_A_ROW, d.nCount) : text;
+    return d.nCount > 1 && bOneValue ? text + Printf(TEXT_IN_A_ROW, d.nCount) : text;
 }
 
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& d) {
