@@ -24,15 +24,18 @@ bool HasDisplay() {
     return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-int RunEditor(QApplication& app) {
-    // The editor speaks Russian whatever the desktop's language, Qt's dialogs with it. Without
-    // the catalogue they fall back to English and the editor works as before.
+bool InstallRussianTexts(QTranslator& translator) {
+    // The editor speaks Russian whatever the desktop's language, and Qt's dialogs with it.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return translator.load(QStringLiteral("qtbase_ru"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+           QCoreApplication::installTranslator(&translator);
+}
+
+int RunEditor(QApplication& app) {
+    // Without the catalogue Qt's dialogs fall back to English; the editor works as before.
     QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ru"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        static_cast<void>(QApplication::installTranslator(&translator));
-    }
+    const bool bTranslated = InstallRussianTexts(translator);
 
     CQtPlatform platform;
     CEditorApp editorApp(platform);
@@ -41,6 +44,8 @@ int RunEditor(QApplication& app) {
         return 1;
     }
     const int status = app.exec();
-    QApplication::removeTranslator(&translator);
+    if (bTranslated) {
+        static_cast<void>(QCoreApplication::removeTranslator(&translator));
+    }
     return status;
 }

@@ -1,0 +1,388 @@
+// The real Qt window on the offscreen platform: menu, frame, first paint, pointer input and the
+// commands' dialogs.
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_fixtures.h"
+#include "editor_app.h"
+#include "map_file.h"
+#include "qt_platform.h"
+#include "qt_run.h"
+
+namespace {
+
+QApplication& QtApp() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // Never destroyed: Qt does not take well to an application torn down at process exit.
+    static QApplication* pApp = new QApplication(argc, argv);
+    return *pApp;
+}
+
+QRgb Rgb(const std::array<uint8_t, 3>& c) {
+    return qRgb(c[0], c[1], c[2]);
+}
+
+struct QtWindowTest : ::testing::Test {
+    TempCurrentDir dir;
+    CQtPlatform platform;
+    CEditorApp app{platform};
+    CQtWindow* pWindow = nullptr;
+
+    static void SetUpTestSuite() { QtApp(); }
+
+    void Start(bool bWithSheet) {
+        ASSERT_TRUE(dir.Ok());
+        if (bWithSheet) {
+            ASSERT_TRUE(WriteTestSheet("sprite.bmp"));
+        }
+        ASSERT_TRUE(app.InitInstance());
+        pWindow = platform.Window();
+        ASSERT_NE(pWindow, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow));
+    }
+    CEditorWnd& Wnd() { return *app.m_pMainWnd; }
+    QImage Grab() {
+        return pWindow->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QRgb MenuColour() {
+        const QMenuBar* pBar = pWindow->menuBar();
+        return pBar->palette().color(pBar->backgroundRole()).rgb();
+    }
+    QAction* Command(int32_t nId) {
+        for (QAction* pAction : pWindow->menuBar()->actions().first()->menu()->actions()) {
+            if (pAction->data().toInt() == nId) {
+                return pAction;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Runs handler on the next modal widget as soon as one is up, from within its own loop.
+void OnNextModal(std::function<void(QWidget*)> handler) {
+    auto pPoll = std::make_shared<std::function<void(int)>>();
+    *pPoll = [handler, pPoll](int nTriesLeft) {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (pModal != nullptr && pModal->isVisible()) {
+            handler(pModal);
+            *pPoll = nullptr;  // break the cycle
+        } else if (nTriesLeft > 0) {
+            QTimer::singleShot(10, [pPoll, nTriesLeft] { (*pPoll)(nTriesLeft - 1); });
+        }
+    };
+    QTimer::singleShot(0, [pPoll] { (*pPoll)(300); });
+}
+
+TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
+    Start(false);
+    const QList<QAction*> bar = pWindow->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 1);
+    EXPECT_EQ(bar[0]->text().toStdString(), "Файл");
+    ASSERT_NE(bar[0]->menu(), nullptr);
+
+    struct Entry {
+        const char* szText;  // null: a separator
+        int nId;
+    };
+    const Entry expected[] = {{"Открыть карту", 100}, {"Сохранить карту", 101},
+                              {nullptr, 0},           {"Очистить поле", 102},
+                              {nullptr, 0},           {"Выход", 103}};
+    const QList<QAction*> entries = bar[0]->menu()->actions();
+    ASSERT_EQ(entries.size(), 6);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i]->isSeparator(), e.szText == nullptr);
+        if (e.szText != nullptr) {
+            EXPECT_EQ(entries[i]->text().toStdString(), e.szText);
+            EXPECT_EQ(entries[i]->data().toInt(), e.nId);
+            EXPECT_TRUE(entries[i]->isEnabled());
+            EXPECT_FALSE(entries[i]->isCheckable());
+        }
+        EXPECT_TRUE(entries[i]->shortcuts().isEmpty());
+    }
+    EXPECT_FALSE(bar[0]->text().contains('&'));
+    EXPECT_FALSE(pWindow->menuBar()->isNativeMenuBar());
+}
+
+TEST_F(QtWindowTest, WindowHasItsTitleAFixedSizeAndNoMaximiseButton) {
+    Start(false);
+    EXPECT_EQ(pWindow->windowTitle().toStdString(), "Редактор карт Korridon");
+    const Qt::WindowFlags flags = pWindow->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    const QWidget* pView = pWindow->View();
+    EXPECT_EQ(pView->size(), QSize(436, 236));
+    EXPECT_EQ(pView->mapTo(pWindow, QPoint(0, 0)),
+              QPoint(0, pWindow->menuBar()->geometry().bottom() + 1));
+    EXPECT_EQ(pWindow->minimumSize(), pWindow->maximumSize());
+    EXPECT_EQ(pWindow->size(), QSize(436, pWindow->menuBar()->height() + 236));
+    EXPECT_TRUE(pView->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_TRUE(pView->hasMouseTracking());
+}
+
+// Pixels of the first paint, grabbed from the real view, with and without a sheet.
+TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
+    Start(true);
+    const QImage shot = Grab();
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), red = qRgb(255, 32, 32);
+    const QRgb menu = MenuColour();
+    struct Pixel {
+        int x, y;
+        QRgb expected;
+    };
+    const Pixel pixels[] = {{10, 0, white},
+                            {11, 0, black},
+                            {25, 0, black},
+                            {11, 15, white},
+                            {425, 0, black},
+                            {425, 15, white},
+                            {425, 207, white},
+                            {26, 100, white},
+                            // Tool strip: kind 0 framed in red, the others plain.
+                            {10, 210, red},
+                            {11, 211, red},
+                            {18, 218, Rgb(KindColour(0))},
+                            {26 + 8, 218, Rgb(KindColour(1))},
+                            {26, 210, Rgb(KindColour(1))},
+                            {10 + 96 + 15, 225, Rgb(KindColour(6))},
+                            // Everything outside the two images.
+                            {0, 0, menu},
+                            {9, 235, menu},
+                            {426, 0, menu},
+                            {435, 235, menu},
+                            {10, 208, menu},
+                            {300, 209, menu},
+                            {122, 215, menu},
+                            {425, 225, menu},
+                            {10, 226, menu}};
+    for (const Pixel& p : pixels) {
+        EXPECT_EQ(shot.pixel(p.x, p.y) & 0xFFFFFF, p.expected & 0xFFFFFF)
+            << "at " << p.x << "," << p.y;
+    }
+    // The margins would hide a wrong colour if they matched an image colour.
+    EXPECT_NE(menu & 0xFFFFFF, black & 0xFFFFFF);
+}
+
+TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
+    Start(false);
+    const QImage shot = Grab();
+    for (QPoint p : {QPoint(10, 210), QPoint(18, 218), QPoint(121, 225), QPoint(60, 215)}) {
+        EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(shot.pixel(10, 100) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
+    Start(false);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* pEvent) override {
+            n += pEvent->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    pWindow->View()->installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i) {
+        pWindow->Invalidate();
+    }
+    QTest::qWait(50);
+    pWindow->View()->removeEventFilter(&counter);
+    EXPECT_EQ(counter.n, 1);
+}
+
+// Clicks, drags and right clicks through QTest reach the editor and show in the next paint.
+TEST_F(QtWindowTest, MouseInputPaintsPicksAndErases) {
+    Start(true);
+    QWidget* pView = pWindow->View();
+    auto cell = [](int col, int row) { return QPoint(10 + 16 * col + 8, 16 * row + 8); };
+
+    QTest::mouseClick(pView, Qt::LeftButton, {}, QPoint(10 + 16 * 4 + 5, 214));
+    EXPECT_EQ(Wnd().m_nTool, CELL_HASH);
+    QTest::mouseClick(pView, Qt::RightButton, {}, QPoint(10 + 16 * 2 + 5, 214));
+    EXPECT_EQ(Wnd().m_nTool, CELL_HASH) << "a right click does not pick a tool";
+
+    // A drag: press on one cell, move over two more with the button down, release.
+    QTest::mousePress(pView, Qt::LeftButton, {}, cell(1, 1));
+    QMouseEvent move1(QEvent::MouseMove, QPointF(cell(2, 1)),
+                      pView->mapToGlobal(QPointF(cell(2, 1))), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(pView, &move1);
+    QMouseEvent move2(QEvent::MouseMove, QPointF(cell(2, 2)),
+                      pView->mapToGlobal(QPointF(cell(2, 2))), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(pView, &move2);
+    QTest::mouseRelease(pView, Qt::LeftButton, {}, cell(2, 2));
+    // A move without a button changes nothing.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(cell(5, 5)),
+                      pView->mapToGlobal(QPointF(cell(5, 5))), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(pView, &hover);
+
+    for (auto [col, row] : {std::pair{1, 1}, {2, 1}, {2, 2}}) {
+        EXPECT_EQ(Wnd().m_field[row][col], CELL_HASH) << col << "," << row;
+    }
+    EXPECT_EQ(Wnd().m_field[5][5], CELL_EMPTY);
+
+    QTest::mouseClick(pView, Qt::RightButton, {}, cell(2, 1));
+    EXPECT_EQ(Wnd().m_field[1][2], CELL_EMPTY);
+
+    const QImage shot = Grab();
+    EXPECT_EQ(shot.pixel(cell(1, 1)) & 0xFFFFFF, Rgb(KindColour(CELL_HASH)) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(cell(2, 1)) & 0xFFFFFF, 0u);
+    EXPECT_EQ(shot.pixel(10 + 16 * 4, 210) & 0xFFFFFF, qRgb(255, 32, 32) & 0xFFFFFF)
+        << "the picked tool is framed";
+}
+
+// "Выход" asks with No the default; only Yes closes the window.
+TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
+    Start(false);
+    struct Case {
+        const char* szHow;
+        std::function<void(QMessageBox*)> answer;
+        bool bClosed;
+    };
+    const Case cases[] = {
+        {"No", [](QMessageBox* p) { p->button(QMessageBox::No)->click(); }, false},
+        {"Enter", [](QMessageBox* p) { QTest::keyClick(p, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
+        {"Yes", [](QMessageBox* p) { p->button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szHow);
+        std::string text, caption;
+        bool bNoIsDefault = false;
+        OnNextModal([&](QWidget* pModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            if (pBox == nullptr) {
+                pModal->close();
+                return;
+            }
+            text = pBox->text().toStdString();
+            caption = pBox->windowTitle().toStdString();
+            bNoIsDefault = pBox->defaultButton() == pBox->button(QMessageBox::No);
+            c.answer(pBox);
+        });
+        Command(IDM_EXIT)->trigger();
+        EXPECT_EQ(text, "Вы уверены, что Вы хотите выйти ?");
+        EXPECT_EQ(caption, "Подтвержение");
+        EXPECT_TRUE(bNoIsDefault);
+        EXPECT_EQ(pWindow->isVisible(), !c.bClosed);
+    }
+}
+
+TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
+    Start(false);
+    bool bAsked = false;
+    OnNextModal([&](QWidget* pModal) {
+        bAsked = true;
+        pModal->close();
+    });
+    EXPECT_TRUE(pWindow->close());
+    QTest::qWait(30);
+    EXPECT_FALSE(bAsked);
+    EXPECT_FALSE(pWindow->isVisible());
+}
+
+// The open dialog takes a typed name of a missing file, which reaches the command's message.
+TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
+    Start(false);
+    const std::string missing = (dir.Path() / "нет такой.txt").string();
+    std::string title, boxText;
+    QStringList filters;
+    QString selectedFilter;
+    OnNextModal([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+        if (pDialog == nullptr) {
+            pModal->close();
+            return;
+        }
+        title = pDialog->windowTitle().toStdString();
+        filters = pDialog->nameFilters();
+        selectedFilter = pDialog->selectedNameFilter();
+        OnNextModal([&](QWidget* pBox) {
+            boxText = qobject_cast<QMessageBox*>(pBox)
+                          ? qobject_cast<QMessageBox*>(pBox)->text().toStdString()
+                          : "";
+            pBox->close();
+        });
+        pDialog->selectFile(QString::fromStdString(missing));
+        static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
+    });
+    Command(IDM_OPEN_MAP)->trigger();
+    EXPECT_EQ(title, "Загрузка уровня");
+    EXPECT_EQ(filters, QStringList({"*.txt", "*.*"}));
+    EXPECT_EQ(selectedFilter, "*.txt");
+    EXPECT_EQ(boxText, "Не могу открыть файл");
+    EXPECT_EQ(std::string(Wnd().m_szPath), missing);
+}
+
+// The save dialog adds the default extension to a typed name without one; names outside ASCII
+// reach the file system as they were typed.
+TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
+    Start(false);
+    struct Case {
+        const char* szTyped;
+        const char* szSaved;
+    };
+    const Case cases[] = {
+        {"level", "level.txt"}, {"уровень", "уровень.txt"}, {"map.dat", "map.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szTyped);
+        Wnd().m_szPath[0] = '\0';
+        OnNextModal([&](QWidget* pModal) {
+            auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+            if (pDialog == nullptr) {
+                pModal->close();
+                return;
+            }
+            pDialog->setDirectory(QString::fromStdString(dir.Path().string()));
+            pDialog->selectFile(QString::fromUtf8(c.szTyped));
+            static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
+        });
+        Command(IDM_SAVE_MAP)->trigger();
+        const std::filesystem::path saved = dir.Path() / c.szSaved;
+        EXPECT_EQ(std::string(Wnd().m_szPath), saved.string());
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(saved, ec), MAP_FILE_BYTES);
+    }
+}
+
+TEST(QtTexts, QtsOwnButtonsSpeakRussian) {
+    QtApp();
+    QTranslator translator;
+    ASSERT_TRUE(InstallRussianTexts(translator));
+    QMessageBox box(QMessageBox::NoIcon, "t", "t", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').toStdString(), "Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').toStdString(), "Нет");
+    EXPECT_TRUE(QCoreApplication::removeTranslator(&translator));
+    QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
