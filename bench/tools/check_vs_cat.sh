@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times `korridon-map check --quiet` over 10,000 generated map files against `cat` of the same
+# files to /dev/null, in the same hyperfine run, and prints the ratio (goal: at most 2).
+#   bench/tools/check_vs_cat.sh [path/to/korridon-map]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${1:-$root/build/tools/korridon-map}
+[[ -x "$tool" ]] || { echo "check_vs_cat.sh: no executable at $tool (build korridon-map first)" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "check_vs_cat.sh: hyperfine is missing (scripts/deps.sh test)" >&2; exit 2; }
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# Nine in ten files are clean; the rest have CR-only or LF-only line ends, lower case, spaces,
+# tabs, short lines or extra bytes, the kinds of file a repository of levels really holds.
+python3 - "$dir" <<'PY'
+import random, sys
+folder = sys.argv[1]
+kinds = "-.PC#!$"
+rng = random.Random(27)
+for i in range(10000):
+    rows = ["".join(rng.choice(kinds) for _ in range(26)) for _ in range(13)]
+    end = "\r\n"
+    odd = i % 10
+    if odd == 1:
+        end = "\r"
+    elif odd == 2:
+        end = "\n"
+    elif odd == 3:
+        rows = [r.replace("P", "p").replace("C", "c") for r in rows]
+    elif odd == 4:
+        rows = [r.replace("-", " ") for r in rows]
+    elif odd == 5:
+        rows[3] = rows[3][:10] + "\t" + rows[3][10:20]
+    elif odd == 6:
+        rows = rows[:7]
+    elif odd == 7:
+        rows[0] = "\ufeff" + rows[0]
+    elif odd == 8:
+        rows.append(rows[0])
+    text = "".join(r + end for r in rows)
+    with open(f"{folder}/map{i:05}.txt", "wb") as f:
+        f.write(text.encode())
+PY
+
+json="$dir/times.json"
+# The shell expands the file list for both commands alike (10,000 names are too long for one
+# argument of hyperfine's); hyperfine takes off the shell's own start-up. -i because check exits 1
+# when it finds the odd files.
+hyperfine -i --warmup 3 --min-runs 20 --export-json "$json" \
+    --command-name check "'$tool' check --quiet '$dir'/map*.txt" \
+    --command-name cat "cat '$dir'/map*.txt > /dev/null" >&2
+python3 - "$json" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+ratio = results["check"] / results["cat"]
+print(f"check {results['check'] * 1000:.1f} ms, cat {results['cat'] * 1000:.1f} ms, ratio {ratio:.2f} (goal <= 2)")
+PY
