@@ -16,8 +16,46 @@
 #include <QPushButton>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "editor.h"
+
+namespace {
+
+// One row of blue, green, red bytes into 0xFFRRGGBB words.
+void CopyBgrRow(const uint8_t* pSrc, uint32_t* pDst, int32_t width) {
+    for (int32_t x = 0; x < width; ++x, pSrc += 3) {
+        pDst[x] = 0xFF000000u | uint32_t{pSrc[2]} << 16 | uint32_t{pSrc[1]} << 8 | pSrc[0];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same four pixels at a time: one byte shuffle spreads twelve bytes over four words. Every
+// paint converts both images whole, and this is most of what a paint costs.
+__attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint32_t* pDst,
+                                                      int32_t width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t x = 0;
+    // Each load reads sixteen bytes for twelve; stop while they all lie within the row.
+    for (; x + 6 <= width; x += 4, pSrc += 12) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x),
+                         _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+    }
+    CopyBgrRow(pSrc, pDst + x, width - x);
+}
+
+bool HasSsse3() {
+    // The processor's features are only known once __builtin_cpu_init has run.
+    static const bool bHas = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return bHas;
+}
+#endif
+
+}  // namespace
 
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image) {
     if (image.width() != width || image.height() != height ||
@@ -28,12 +66,21 @@ void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage
         }
     }
     const size_t nRowBytes = static_cast<size_t>(width) * 3;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool bSsse3 = HasSsse3();
+#endif
+    uchar* pImageBits = image.bits();  // detaches once, not once a row
+    const qsizetype nImageStride = image.bytesPerLine();
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
-        auto* pDst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int32_t x = 0; x < width; ++x, pSrc += 3) {
-            pDst[x] = 0xFF000000u | uint32_t{pSrc[2]} << 16 | uint32_t{pSrc[1]} << 8 | pSrc[0];
+        auto* pDst = reinterpret_cast<uint32_t*>(pImageBits + y * nImageStride);
+#if defined(__x86_64__) || defined(__i386__)
+        if (bSsse3) {
+            CopyBgrRowSsse3(pSrc, pDst, width);
+            continue;
         }
+#endif
+        CopyBgrRow(pSrc, pDst, width);
     }
 }
 

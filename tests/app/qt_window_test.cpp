@@ -26,6 +26,11 @@
 #include "qt_platform.h"
 #include "qt_run.h"
 
+// Fontconfig keeps a cache for the life of the process that LeakSanitizer takes for a leak.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 QApplication& QtApp() {
@@ -386,3 +391,25 @@ TEST(QtTexts, QtsOwnButtonsSpeakRussian) {
 }
 
 }  // namespace
+
+// Every width, so that the fast path's four-pixel steps and its scalar tail both run; the
+// source is an exact-size heap block, so a read past its end shows under AddressSanitizer.
+TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
+    QImage image;
+    for (int32_t width = 1; width <= 13; ++width) {
+        const int32_t height = 3;
+        std::vector<uint8_t> bits(static_cast<size_t>(width * height * 3));
+        for (size_t i = 0; i < bits.size(); ++i) {
+            bits[i] = static_cast<uint8_t>(i * 37 + 11);
+        }
+        CopyBottomUpBgr(width, height, bits.data(), image);
+        ASSERT_EQ(image.size(), QSize(width, height));
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = &bits[static_cast<size_t>(((height - 1 - y) * width + x) * 3)];
+                EXPECT_EQ(image.pixel(x, y), qRgb(p[2], p[1], p[0]))
+                    << "width " << width << " at " << x << "," << y;
+            }
+        }
+    }
+}
