@@ -152,10 +152,11 @@ if [[ -x $map ]]; then
     if (cd "$build/run" && "$map" render "$level" -o found.png 2>stderr.txt); then
         [[ ! -s $build/run/stderr.txt ]] ||
             fail "korridon-map render without a local sheet: $(cat "$build/run/stderr.txt")"
-        (cd "$build/run" && "$map" render "$level" -o named.png \
-            --sprites "$r/usr/share/korridon-editor/sprite.bmp") &&
-            cmp -s "$build/run/found.png" "$build/run/named.png" ||
+        if ! (cd "$build/run" && "$map" render "$level" -o named.png \
+            --sprites "$r/usr/share/korridon-editor/sprite.bmp") ||
+            ! cmp -s "$build/run/found.png" "$build/run/named.png"; then
             fail "korridon-map render did not draw with the installed sheet"
+        fi
     else
         fail "korridon-map render of the installed maze.txt failed"
     fi
