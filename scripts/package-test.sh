@@ -112,7 +112,8 @@ for page in korridon-editor korridon-map; do
     man=$r/usr/share/man/man1/$page.1.gz
     [[ -f $man ]] || continue
     gzip -t "$man" || fail "$page.1.gz is not a sound gzip file"
-    gzip -dc "$man" | grep -q "^\.TH ${page^^} 1 " || fail "$page.1.gz does not start its page $page(1)"
+    gzip -dc "$man" | grep -q "^\.TH ${page^^} 1 .*\"$page $version\"" ||
+        fail "$page.1.gz does not head its page $page(1), version $version"
 done
 
 # The desktop entry: valid, bilingual, and naming a command and an icon the package holds.
