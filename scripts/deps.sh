@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named groups need and that are missing; does nothing
-# (and asks apt nothing) when every one is present. Groups: build app test package icons.
+# (and asks apt nothing) when every one is present. Groups: build app test package icons shot.
 #   scripts/deps.sh build app
 set -euo pipefail
 
 declare -A GROUP=(
     [build]="cmake ninja-build g++ pkg-config"
     [app]="qt6-base-dev qt6-translations-l10n libpng-dev"
-    [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
+    [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev hyperfine time"
     [package]="dpkg-dev desktop-file-utils appstream file"
     [icons]="librsvg2-bin"
+    [shot]="fonts-dejavu-core"
 )
 
 wanted=()
