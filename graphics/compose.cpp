@@ -5,21 +5,33 @@
 namespace {
 
 constexpr uint8_t WHITE = 255;
+constexpr size_t MAP_ROW_BYTES = MAP_IMAGE_WIDTH * 3;
+using MapRow = std::array<uint8_t, MAP_ROW_BYTES>;
+
+// A row that crosses cells between the horizontal lines: white on each cell's left column.
+constexpr MapRow CrossingRow() {
+    MapRow row{};
+    for (size_t x = 0; x < MAP_IMAGE_WIDTH; x += CELL_SIZE) {
+        row[x * 3] = WHITE;
+        row[x * 3 + 1] = WHITE;
+        row[x * 3 + 2] = WHITE;
+    }
+    return row;
+}
+
+constexpr MapRow CROSSING_ROW = CrossingRow();
 
 }  // namespace
 
 void ComposeFieldImage(const Field& field, CSpriteSheet& sprites, MapImage& image) {
-    std::memset(image.data(), 0, image.size());
-    constexpr size_t ROW_BYTES = MAP_IMAGE_WIDTH * 3;
+    // Black with the grid, written row by row: every byte once, and no pixel at a time.
     for (size_t m = 0; m < MAP_IMAGE_HEIGHT; ++m) {
-        uint8_t* row = image.data() + m * ROW_BYTES;
+        uint8_t* row = image.data() + m * MAP_ROW_BYTES;
         if (m % CELL_SIZE == 0) {
             // The bottom row of a band of cells, stored first.
-            std::memset(row, WHITE, ROW_BYTES);
-            continue;
-        }
-        for (size_t x = 0; x < MAP_IMAGE_WIDTH; x += CELL_SIZE) {
-            std::memset(row + x * 3, WHITE, 3);
+            std::memset(row, WHITE, MAP_ROW_BYTES);
+        } else {
+            std::memcpy(row, CROSSING_ROW.data(), MAP_ROW_BYTES);
         }
     }
     sprites.SetTarget(MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT);

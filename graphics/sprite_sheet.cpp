@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,76 @@ class GrowingBlock {
     size_t m_capacity = 0;
     size_t m_total;
 };
+
+// Sixteen pixels at a time the swap of red and blue is three overlapping loads under masks: a
+// byte that starts a pixel takes the byte two on, the last byte of a pixel the byte two back.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr size_t CHUNK_PIXELS = 16;
+constexpr size_t CHUNK_BYTES = CHUNK_PIXELS * PIXEL_BYTES;
+
+// All-ones on the bytes of a chunk's k-th sixteen whose place in their pixel is part.
+template <size_t... I>
+constexpr Bytes16 MaskOf(size_t k, size_t part, std::index_sequence<I...>) {
+    return Bytes16{static_cast<uint8_t>((16 * k + I) % PIXEL_BYTES == part ? 0xFF : 0)...};
+}
+
+constexpr auto SIXTEEN = std::make_index_sequence<16>();
+constexpr Bytes16 AHEAD0 = MaskOf(0, 0, SIXTEEN);
+constexpr Bytes16 AHEAD1 = MaskOf(1, 0, SIXTEEN);
+constexpr Bytes16 AHEAD2 = MaskOf(2, 0, SIXTEEN);
+constexpr Bytes16 HERE0 = MaskOf(0, 1, SIXTEEN);
+constexpr Bytes16 HERE1 = MaskOf(1, 1, SIXTEEN);
+constexpr Bytes16 HERE2 = MaskOf(2, 1, SIXTEEN);
+constexpr Bytes16 BEHIND0 = MaskOf(0, 2, SIXTEEN);
+constexpr Bytes16 BEHIND1 = MaskOf(1, 2, SIXTEEN);
+constexpr Bytes16 BEHIND2 = MaskOf(2, 2, SIXTEEN);
+
+Bytes16 Load16(const uint8_t* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store16(uint8_t* p, Bytes16 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Copies chunks × 16 pixels and then count more from red, green, blue order to blue, green,
+// red. The chunks read two bytes before in and two after their end.
+inline void ConvertPixels(const uint8_t* in, uint8_t* out, size_t chunks, size_t count) {
+    for (; chunks > 0; --chunks, in += CHUNK_BYTES, out += CHUNK_BYTES) {
+        Store16(out, (Load16(in + 2) & AHEAD0) | (Load16(in) & HERE0) | (Load16(in - 2) & BEHIND0));
+        Store16(out + 16, (Load16(in + 18) & AHEAD1) | (Load16(in + 16) & HERE1) |
+                              (Load16(in + 14) & BEHIND1));
+        Store16(out + 32, (Load16(in + 34) & AHEAD2) | (Load16(in + 32) & HERE2) |
+                              (Load16(in + 30) & BEHIND2));
+    }
+    for (; count > 0; --count, in += PIXEL_BYTES, out += PIXEL_BYTES) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+// The same for a row of count pixels that may lie at either end of the block [first, last).
+inline void ConvertPixelsAtEdge(const uint8_t* in, uint8_t* out, size_t count, const uint8_t* first,
+                                const uint8_t* last) {
+    size_t chunks = 0;
+    if (in - first >= 2) {
+        const ptrdiff_t room = last - in - 2;
+        chunks =
+            std::min(count / CHUNK_PIXELS, room < 0 ? 0 : static_cast<size_t>(room) / CHUNK_BYTES);
+    }
+    ConvertPixels(in, out, chunks, count - chunks * CHUNK_PIXELS);
+}
+
+void FillRed(uint8_t* out, size_t count) {
+    for (; count > 0; --count, out += PIXEL_BYTES) {
+        out[0] = 32;
+        out[1] = 32;
+        out[2] = 255;
+    }
+}
 
 void SwapRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
     for (size_t i = 0; i < rows / 2; ++i) {
@@ -277,35 +348,41 @@ void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder
     const auto sheetRow = static_cast<size_t>(m_nWidth) * PIXEL_BYTES;
     const auto targetRow = static_cast<size_t>(m_nTargetWidth) * PIXEL_BYTES;
     const auto count = static_cast<size_t>(c1 - c0);
-    for (int64_t r = r0; r < r1; ++r) {
-        const uint8_t* in = m_pPixels.get() + static_cast<size_t>(m_nFrameTop + r) * sheetRow +
-                            static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
-        uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r)) * targetRow +
-                       static_cast<size_t>(x + c0) * PIXEL_BYTES;
-        const bool bBorderRow = bBorder && (r <= 1 || r >= frameHeight - 2);
-        if (bBorderRow) {
-            for (size_t c = 0; c < count; ++c, out += PIXEL_BYTES) {
-                out[0] = 32;
-                out[1] = 32;
-                out[2] = 255;
-            }
+    const uint8_t* sheet = m_pPixels.get();
+    const uint8_t* sheetEnd = sheet + sheetRow * static_cast<size_t>(m_nHeight);
+    const uint8_t* in = sheet + static_cast<size_t>(m_nFrameTop + r0) * sheetRow +
+                        static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
+    // The target is stored bottom row first, so each frame row lands one target row lower.
+    uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r0)) * targetRow +
+                   static_cast<size_t>(x + c0) * PIXEL_BYTES;
+    // Only the first and the last row can reach an end of the block; the rows between them
+    // take the chunks without a check.
+    const size_t chunks = count / CHUNK_PIXELS;
+    const size_t rest = count % CHUNK_PIXELS;
+    auto convertRow = [&](int64_t r) {
+        if (r == r0 || r == r1 - 1) {
+            ConvertPixelsAtEdge(in, out, count, sheet, sheetEnd);
+        } else {
+            ConvertPixels(in, out, chunks, rest);
+        }
+    };
+    if (!bBorder) {
+        for (int64_t r = r0; r < r1; ++r, in += sheetRow, out -= targetRow) {
+            convertRow(r);
+        }
+        return;
+    }
+    // The border is measured on the whole frame, so a cut side has none.
+    const size_t redLeft = c0 < 2 ? static_cast<size_t>(std::min<int64_t>(2, c1) - c0) : 0;
+    const int64_t rightStart = std::max(frameWidth - 2, c0);
+    const size_t redRight = c1 > rightStart ? static_cast<size_t>(c1 - rightStart) : 0;
+    for (int64_t r = r0; r < r1; ++r, in += sheetRow, out -= targetRow) {
+        if (r <= 1 || r >= frameHeight - 2) {
+            FillRed(out, count);
             continue;
         }
-        uint8_t* rowStart = out;
-        for (size_t c = 0; c < count; ++c, out += PIXEL_BYTES, in += PIXEL_BYTES) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-        if (bBorder) {
-            for (int64_t c = c0; c < c1; ++c) {
-                if (c <= 1 || c >= frameWidth - 2) {
-                    uint8_t* pixel = rowStart + static_cast<size_t>(c - c0) * PIXEL_BYTES;
-                    pixel[0] = 32;
-                    pixel[1] = 32;
-                    pixel[2] = 255;
-                }
-            }
-        }
+        convertRow(r);
+        FillRed(out, redLeft);
+        FillRed(out + (count - redRight) * PIXEL_BYTES, redRight);
     }
 }
