@@ -56,6 +56,20 @@ for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpng16-16 \
     qt6-translations-l10n qt6-qpa-plugins; do
     [[ ", $depends," == *", $pkg"[\ ,]* ]] || fail "Depends lacks $pkg: $depends"
 done
+# Every dependency is met on this machine, which has what the build needs: a misspelt name or a
+# version newer than Debian's shows up here rather than on the designer's machine.
+IFS=, read -ra relations <<<"$depends"
+for relation in "${relations[@]}"; do
+    read -r name op wanted <<<"${relation//[()]/ }"
+    have=$(dpkg-query -W -f='${db:Status-Status} ${Version}\n' "$name" 2>/dev/null |
+        sed -n 's/^installed //p' | head -n 1) || have=
+    if [[ -z $have ]]; then
+        fail "the dependency $name is not a package installed here"
+        continue
+    fi
+    [[ -z ${op:-} ]] || dpkg --compare-versions "$have" "$op" "$wanted" ||
+        fail "the dependency $relation is not met by $name $have"
+done
 
 # The file list, exactly: a file installed by mistake shows up here as well as a missing one.
 dpkg-deb -x "$deb" "$build/root"
