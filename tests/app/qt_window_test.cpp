@@ -23,6 +23,7 @@
 #include "app_fixtures.h"
 #include "editor_app.h"
 #include "map_file.h"
+#include "qt_fixtures.h"
 #include "qt_platform.h"
 #include "qt_run.h"
 
@@ -32,18 +33,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-QApplication& QtApp() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    // Never destroyed: Qt does not take well to an application torn down at process exit.
-    static QApplication* pApp = new QApplication(argc, argv);
-    return *pApp;
-}
 
 QRgb Rgb(const std::array<uint8_t, 3>& c) {
     return qRgb(c[0], c[1], c[2]);
@@ -84,21 +73,6 @@ struct QtWindowTest : ::testing::Test {
         return nullptr;
     }
 };
-
-// Runs handler on the next modal widget as soon as one is up, from within its own loop.
-void OnNextModal(std::function<void(QWidget*)> handler) {
-    auto pPoll = std::make_shared<std::function<void(int)>>();
-    *pPoll = [handler, pPoll](int nTriesLeft) {
-        QWidget* pModal = QApplication::activeModalWidget();
-        if (pModal != nullptr && pModal->isVisible()) {
-            handler(pModal);
-            *pPoll = nullptr;  // break the cycle
-        } else if (nTriesLeft > 0) {
-            QTimer::singleShot(10, [pPoll, nTriesLeft] { (*pPoll)(nTriesLeft - 1); });
-        }
-    };
-    QTimer::singleShot(0, [pPoll] { (*pPoll)(300); });
-}
 
 TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
     Start(false);

@@ -1,0 +1,93 @@
+// The program as a whole: its exit status after the window closes, and its one-line refusal
+// without a display.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app_fixtures.h"
+#include "qt_fixtures.h"
+#include "qt_platform.h"
+#include "qt_run.h"
+
+namespace {
+
+CQtWindow* EditorWindow() {
+    for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+        if (auto* pWindow = dynamic_cast<CQtWindow*>(pWidget); pWindow && pWindow->isVisible()) {
+            return pWindow;
+        }
+    }
+    return nullptr;
+}
+
+TEST(RunEditor, EndsWithStatusZeroWhenTheWindowCloses) {
+    QApplication& app = QtApp();
+    TempCurrentDir dir;
+    ASSERT_TRUE(dir.Ok());
+    struct Case {
+        const char* szHow;
+        std::function<void(CQtWindow&)> close;
+    };
+    const Case cases[] = {
+        {"from the frame", [](CQtWindow& w) { w.close(); }},
+        {"through Выход answered Yes",
+         [](CQtWindow& w) {
+             OnNextModal([](QWidget* pModal) {
+                 if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+                     pBox->button(QMessageBox::Yes)->click();
+                 }
+             });
+             w.menuBar()->actions().first()->menu()->actions().last()->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szHow);
+        bool bFound = false;
+        QTimer::singleShot(50, [&] {
+            if (CQtWindow* pWindow = EditorWindow()) {
+                bFound = true;
+                c.close(*pWindow);
+            }
+        });
+        // A stuck loop ends the test instead of hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        EXPECT_EQ(RunEditor(app), 0);
+        EXPECT_TRUE(bFound);
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(RunEditor, WithoutADisplaySaysSoInOneLineAndFails) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                std::string(KORRIDON_EDITOR_PATH) + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 256> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), n);
+    }
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+}
+
+}  // namespace
