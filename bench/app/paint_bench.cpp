@@ -106,14 +106,14 @@ void BM_FullPaint(benchmark::State& state) {
         pView->repaint();
     }
 }
-BENCHMARK(BM_FullPaint);
+BENCHMARK(BM_FullPaint)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FloorPaint(benchmark::State& state) {
     for (auto _ : state) {
         g_pSetup->pFloor->repaint();
     }
 }
-BENCHMARK(BM_FloorPaint);
+BENCHMARK(BM_FloorPaint)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ComposeBoth(benchmark::State& state) {
     CEditorWnd& wnd = *g_pSetup->app.m_pMainWnd;
@@ -123,7 +123,7 @@ void BM_ComposeBoth(benchmark::State& state) {
         benchmark::DoNotOptimize(wnd.m_mapImage.data());
     }
 }
-BENCHMARK(BM_ComposeBoth);
+BENCHMARK(BM_ComposeBoth)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ConvertBoth(benchmark::State& state) {
     CEditorWnd& wnd = *g_pSetup->app.m_pMainWnd;
@@ -134,13 +134,16 @@ void BM_ConvertBoth(benchmark::State& state) {
         benchmark::DoNotOptimize(field.constBits());
     }
 }
-BENCHMARK(BM_ConvertBoth);
+BENCHMARK(BM_ConvertBoth)->Repetitions(5)->ReportAggregatesOnly(true);
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median of the repetitions: other work on the machine only ever adds time.
         for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median") {
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
