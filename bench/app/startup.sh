@@ -18,7 +18,7 @@ cd "$root/examples"
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-hyperfine -N --warmup 5 --min-runs 40 --export-json "$json" "$probe bare" "$probe editor"
+hyperfine -N --warmup 5 --min-runs 60 --export-json "$json" "$probe bare" "$probe editor"
 
 max_rss_kb() {
     local best=
@@ -39,6 +39,10 @@ bare, editor = runs["bare"]["median"], runs["editor"]["median"]
 bare_kb, editor_kb = int(sys.argv[2]), int(sys.argv[3])
 print(f"start-up to first paint: editor {editor*1e3:.1f} ms, bare window {bare*1e3:.1f} ms, "
       f"ratio {editor/bare:.3f} (goal <= 1.15)")
+# The fastest runs are the least disturbed by whatever else the machine is doing.
+bare_min, editor_min = runs["bare"]["min"], runs["editor"]["min"]
+print(f"fastest runs: editor {editor_min*1e3:.1f} ms, bare window {bare_min*1e3:.1f} ms, "
+      f"ratio {editor_min/bare_min:.3f}")
 print(f"resident memory at first paint: editor {editor_kb} KiB, bare window {bare_kb} KiB, "
       f"ratio {editor_kb/bare_kb:.3f} (goal <= 1.10)")
 PY
