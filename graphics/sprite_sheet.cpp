@@ -159,6 +159,9 @@ void SwapRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
 }  // namespace
 
 int32_t CSpriteSheet::Load(const char* path) {
+    if (path == nullptr) {
+        return 1;
+    }
     std::FILE* stream = std::fopen(path, "rb");
     if (stream == nullptr) {
         return 1;
@@ -350,25 +353,27 @@ void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder
     const auto count = static_cast<size_t>(c1 - c0);
     const uint8_t* sheet = m_pPixels.get();
     const uint8_t* sheetEnd = sheet + sheetRow * static_cast<size_t>(m_nHeight);
-    const uint8_t* in = sheet + static_cast<size_t>(m_nFrameTop + r0) * sheetRow +
-                        static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
+    const uint8_t* firstIn = sheet + static_cast<size_t>(m_nFrameTop + r0) * sheetRow +
+                             static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
     // The target is stored bottom row first, so each frame row lands one target row lower.
-    uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r0)) * targetRow +
-                   static_cast<size_t>(x + c0) * PIXEL_BYTES;
+    uint8_t* firstOut = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r0)) * targetRow +
+                        static_cast<size_t>(x + c0) * PIXEL_BYTES;
+    const auto rows = static_cast<size_t>(r1 - r0);
     // Only the first and the last row can reach an end of the block; the rows between them
     // take the chunks without a check.
     const size_t chunks = count / CHUNK_PIXELS;
     const size_t rest = count % CHUNK_PIXELS;
-    auto convertRow = [&](int64_t r) {
-        if (r == r0 || r == r1 - 1) {
+    auto convertRow = [&](size_t i, uint8_t* out) {
+        const uint8_t* in = firstIn + i * sheetRow;
+        if (i == 0 || i == rows - 1) {
             ConvertPixelsAtEdge(in, out, count, sheet, sheetEnd);
         } else {
             ConvertPixels(in, out, chunks, rest);
         }
     };
     if (!bBorder) {
-        for (int64_t r = r0; r < r1; ++r, in += sheetRow, out -= targetRow) {
-            convertRow(r);
+        for (size_t i = 0; i < rows; ++i) {
+            convertRow(i, firstOut - i * targetRow);
         }
         return;
     }
@@ -376,12 +381,14 @@ void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder
     const size_t redLeft = c0 < 2 ? static_cast<size_t>(std::min<int64_t>(2, c1) - c0) : 0;
     const int64_t rightStart = std::max(frameWidth - 2, c0);
     const size_t redRight = c1 > rightStart ? static_cast<size_t>(c1 - rightStart) : 0;
-    for (int64_t r = r0; r < r1; ++r, in += sheetRow, out -= targetRow) {
+    for (size_t i = 0; i < rows; ++i) {
+        uint8_t* out = firstOut - i * targetRow;
+        const int64_t r = r0 + static_cast<int64_t>(i);
         if (r <= 1 || r >= frameHeight - 2) {
             FillRed(out, count);
             continue;
         }
-        convertRow(r);
+        convertRow(i, out);
         FillRed(out, redLeft);
         FillRed(out + (count - redRight) * PIXEL_BYTES, redRight);
     }

@@ -115,11 +115,14 @@ BENCHMARK(BM_Floor);
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the family, otherwise the one run.
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+            const bool bMedian =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !bMedian)) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.function_name;
             if (name == "BM_Compose") {
                 m_compose = run.GetAdjustedRealTime();
             } else if (name == "BM_Floor") {

@@ -111,7 +111,7 @@ inline std::FILE* StreamOf(const std::vector<uint8_t>& bytes) {
     if (stream == nullptr) {
         return nullptr;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) ||
         std::fseek(stream, 0, SEEK_SET) != 0) {
         std::fclose(stream);
         return nullptr;
