@@ -1,11 +1,6 @@
 #include "editor_wnd.h"
 
-namespace {
-
-// The sprite sheet is looked for in the current directory, beside the levels.
-constexpr const char* SPRITE_SHEET_PATH = "sprite.bmp";
-
-}  // namespace
+#include "sheet_location.h"
 
 const CEditorWnd::MessageEntry CEditorWnd::s_messageTable[10] = {
     {WM_CREATE, 0, [](CEditorWnd& w, const WindowMessage&) { return w.OnCreate(); }},
@@ -42,7 +37,7 @@ bool CEditorWnd::OnWindowMessage(const WindowMessage& message, int32_t& result) 
 
 int32_t CEditorWnd::OnCreate() {
     // Without a sheet the editor still works, only without pictures.
-    static_cast<void>(m_sprites.Load(SPRITE_SHEET_PATH));
+    static_cast<void>(LoadSheetWithFallback(m_sprites));
     m_sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
     ClearField(m_field);
     m_szPath[0] = '\0';

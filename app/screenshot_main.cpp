@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korridon-screenshot LEVEL TOOL OUT.png\n");
         return 2;
     }
-    const int nTool = std::atoi(argv[2]);
-    if (nTool < 0 || nTool >= KIND_COUNT) {
+    char* end = nullptr;
+    const long nTool = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || nTool < 0 || nTool >= KIND_COUNT) {
         std::fprintf(stderr, "korridon-screenshot: TOOL is a kind from 0 to 6\n");
         return 2;
     }

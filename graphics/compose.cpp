@@ -5,7 +5,7 @@
 namespace {
 
 constexpr uint8_t WHITE = 255;
-constexpr size_t MAP_ROW_BYTES = MAP_IMAGE_WIDTH * 3;
+constexpr size_t MAP_ROW_BYTES = size_t{MAP_IMAGE_WIDTH} * 3;
 using MapRow = std::array<uint8_t, MAP_ROW_BYTES>;
 
 // A row that crosses cells between the horizontal lines: white on each cell's left column.

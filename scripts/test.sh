@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the unit tests with warnings as
-# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target
-# for FUZZ_SECONDS (60 by default), and a short run of every benchmark.
+# errors, clang-tidy, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# fuzz target for FUZZ_SECONDS (60 by default), the .deb package test, and a short run of every
+# benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build-test}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
-"$root/scripts/deps.sh" build app test
+"$root/scripts/deps.sh" build app test package
 export QT_QPA_PLATFORM=offscreen
 
 step() { printf '\n==== %s\n' "$*"; }
@@ -17,6 +18,9 @@ cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     -DKORRIDON_WERROR=ON >/dev/null
 cmake --build "$build/release" -j "$jobs"
 ctest --test-dir "$build/release" --output-on-failure -j "$jobs"
+
+step "clang-tidy"
+"$root/scripts/tidy.sh" "$build/release"
 
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORRIDON_WERROR=ON \
@@ -31,6 +35,9 @@ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORRIDON_BUILD_TESTS=OFF -DKORRIDON_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build/fuzz" -j "$jobs"
 "$root/scripts/fuzz.sh" "$build/fuzz/fuzz" "$fuzz_seconds"
+
+step "package"
+BUILD_ROOT="$build" "$root/scripts/package-test.sh"
 
 step "benchmarks (short run; the ratios they print are not judged here)"
 for bench in "$build"/release/bench/bench_*; do

@@ -30,8 +30,8 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
 
 struct RenderOptions {
     std::string map;
-    std::string output;  // "-" for the out stream
-    std::string sprites = "sprite.bmp";
+    std::string output;   // "-" for the out stream
+    std::string sprites;  // empty: ./sprite.bmp, else the sheet installed with the tool
     int32_t nScale = 1;
 };
 int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err);

@@ -166,6 +166,8 @@ class CScanner {
     int32_t m_nExtra = -1;        // index of the ExtraLineEnd diagnostic, once there is one
 };
 
+// C varargs on purpose: the format attribute lets the compiler check every call's arguments.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 [[gnu::format(printf, 1, 2)]] std::string Printf(const char* format, ...) {
     char text[256];
     std::va_list args;

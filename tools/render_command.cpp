@@ -6,6 +6,7 @@
 #include "compose.h"
 #include "map_bytes.h"
 #include "png_writer.h"
+#include "sheet_location.h"
 #include "sprite_sheet.h"
 #include "texts.h"
 
@@ -60,9 +61,13 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     }
 
     CSpriteSheet sprites;
-    if (sprites.Load(options.sprites.c_str()) != 0) {
+    const bool bDefaultSheet = options.sprites.empty();
+    const int32_t nLoaded =
+        bDefaultSheet ? LoadSheetWithFallback(sprites) : sprites.Load(options.sprites.c_str());
+    if (nLoaded != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_NO_SPRITES, options.sprites.c_str());
+        std::fprintf(err, TEXT_NO_SPRITES,
+                     bDefaultSheet ? SHEET_FILE_NAME : options.sprites.c_str());
     }
     sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
     const auto image = std::make_unique<MapImage>();

@@ -101,7 +101,8 @@ constexpr const char* TEXT_HELP_RENDER =
     "Draws the field as the editor shows it and writes it as a 24-bit PNG.\n"
     "\n"
     "  -o OUT           the PNG file to write; - writes to standard output\n"
-    "  --sprites SHEET  the sprite sheet (default: ./sprite.bmp); without one the grid alone\n"
+    "  --sprites SHEET  the sprite sheet (default: ./sprite.bmp, else the one installed with\n"
+    "                   the tool); without a loadable sheet the grid alone\n"
     "  --scale N        enlarge every pixel to N x N, N from 1 to 16 (default: 1)\n"
     "\n"
     "Exit status: 0 when the picture was written, 2 when a file could not be read or written.\n";

@@ -1,0 +1,33 @@
+#include "sheet_location.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+std::string InstalledSheetPath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) {
+            return {};
+        }
+        if (static_cast<size_t>(n) < buffer.size()) {
+            std::string exe(buffer.data(), static_cast<size_t>(n));
+            const size_t slash = exe.rfind('/');
+            if (slash == std::string::npos) {
+                return {};
+            }
+            exe.resize(slash + 1);  // the bin/ folder, with its slash
+            return exe + "../share/korridon-editor/" + SHEET_FILE_NAME;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int32_t LoadSheetWithFallback(CSpriteSheet& sheet) {
+    if (sheet.Load(SHEET_FILE_NAME) == 0) {
+        return 0;
+    }
+    const std::string installed = InstalledSheetPath();
+    return installed.empty() ? 1 : sheet.Load(installed.c_str());
+}

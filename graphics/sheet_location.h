@@ -1,0 +1,17 @@
+#pragma once
+// Finding the sprite sheet: the one in the current directory first, as level folders carry their
+// own, then the one installed with the program (a desktop launch starts in the home folder).
+
+#include <string>
+
+#include "sprite_sheet.h"
+
+constexpr const char* SHEET_FILE_NAME = "sprite.bmp";
+
+// share/korridon-editor/sprite.bmp beside the bin/ folder that holds the running executable;
+// empty when the executable's own path cannot be read.
+std::string InstalledSheetPath();
+
+// Loads SHEET_FILE_NAME from the current directory, else the installed sheet. Returns 0 when
+// either was loaded, 1 when the sheet stays without a picture.
+int32_t LoadSheetWithFallback(CSpriteSheet& sheet);
