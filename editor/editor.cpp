@@ -29,6 +29,17 @@ bool HitStrip(int32_t x, int32_t y, uint8_t& kind) {
     return true;
 }
 
+// The strip's rule, the same for a press and a move: with the left button down, the kind under
+// the point becomes the tool.
+bool PickTool(uint32_t nFlags, int32_t x, int32_t y, uint8_t& nTool) {
+    uint8_t kind = 0;
+    if ((nFlags & MK_LBUTTON) == 0 || !HitStrip(x, y, kind)) {
+        return false;
+    }
+    nTool = kind;
+    return true;
+}
+
 uint8_t& CellAt(Field& field, int32_t col, int32_t row) {
     return field[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
@@ -49,12 +60,7 @@ bool CEditor::OnLButtonDown(uint32_t nFlags, int32_t x, int32_t y) {
         CellAt(m_field, col, row) = m_nTool;
         bRepaint = true;
     }
-    uint8_t kind = 0;
-    if (HitStrip(x, y, kind) && (nFlags & MK_LBUTTON) != 0) {
-        m_nTool = kind;
-        bRepaint = true;
-    }
-    return bRepaint;
+    return PickTool(nFlags, x, y, m_nTool) || bRepaint;
 }
 
 bool CEditor::OnRButtonDown(uint32_t /*nFlags*/, int32_t x, int32_t y) {
@@ -81,10 +87,5 @@ bool CEditor::OnMouseMove(uint32_t nFlags, int32_t x, int32_t y) {
         }
         bRepaint = true;
     }
-    uint8_t kind = 0;
-    if (HitStrip(x, y, kind) && (nFlags & MK_LBUTTON) != 0) {
-        m_nTool = kind;
-        bRepaint = true;
-    }
-    return bRepaint;
+    return PickTool(nFlags, x, y, m_nTool) || bRepaint;
 }
