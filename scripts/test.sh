@@ -40,10 +40,9 @@ step "package"
 BUILD_ROOT="$build" "$root/scripts/package-test.sh"
 
 step "benchmarks (short run; the ratios they print are not judged here)"
-for bench in "$build"/release/bench/bench_*; do
-    [[ -x "$bench" ]] || continue
+while IFS= read -r bench; do
     "$bench" --benchmark_min_time=0.05
-done
+done < <(find "$build/release/bench" -type f -name 'bench_*' -perm -u+x | sort)
 
 echo
 echo "all tests passed"

@@ -13,6 +13,15 @@
 
 namespace {
 
+// The rows print as their names, so that test listings do not dump their bytes.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Readable names for the rows of the tables below.
 const auto CASE_NAME = [](const auto& info) {
     std::string out;
