@@ -55,6 +55,16 @@ bool HasSsse3() {
 }
 #endif
 
+// Floor, not round: a point left of or above the area is negative even within a pixel. A point
+// beyond 32 bits keeps its side, where the bare conversion would be undefined.
+int32_t ClientPixel(qreal v) {
+    const qreal floored = std::floor(v);
+    if (!(floored > INT32_MIN)) {
+        return INT32_MIN;
+    }
+    return floored < INT32_MAX ? static_cast<int32_t>(floored) : INT32_MAX;
+}
+
 }  // namespace
 
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image) {
@@ -153,11 +163,10 @@ void CQtClientView::DeliverPointer(uint32_t nMessage, const QMouseEvent& event) 
     if (event.buttons() & Qt::RightButton) {
         nFlags |= MK_RBUTTON;
     }
-    // Floor, not round: a point left of or above the area is negative even within a pixel.
     const QPointF pos = event.position();
     WindowMessage message{nMessage, nFlags};
-    message.x = static_cast<int32_t>(std::floor(pos.x()));
-    message.y = static_cast<int32_t>(std::floor(pos.y()));
+    message.x = ClientPixel(pos.x());
+    message.y = ClientPixel(pos.y());
     Deliver(message);
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// The real Qt window with its two modal services answered by the caller instead of a person,
+// and a platform that makes it, so that the application object builds its menu on it as usual.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qt_window.h"
+#include "window_platform.h"
+
+class CScriptedQtWindow : public CQtWindow {
+  public:
+    using CQtWindow::CQtWindow;
+
+    int32_t DoFileDialog(const FileDialogRequest& request, std::string& path) override {
+        return m_fileDialog ? m_fileDialog(request, path) : IDCANCEL;
+    }
+    int32_t MessageBox(const char* szText, const char* szCaption, uint32_t nType) override {
+        if (m_messageBox) {
+            return m_messageBox(szText, szCaption, nType);
+        }
+        return (nType & MB_BUTTONS_MASK) == MB_YESNO ? IDNO : IDOK;
+    }
+
+    // Unset: a dialog is cancelled, a question answered No, a notice acknowledged.
+    std::function<int32_t(const FileDialogRequest&, std::string&)> m_fileDialog;
+    std::function<int32_t(const char*, const char*, uint32_t)> m_messageBox;
+};
+
+class CScriptedQtPlatform : public WindowPlatform {
+  public:
+    WindowServices* CreateMainWindow(const WindowSpec& spec) override {
+        m_pWindow = std::make_unique<CScriptedQtWindow>(spec);
+        return m_pWindow.get();
+    }
+    bool ShowMainWindow(MessageTarget& target) override {
+        if (m_pWindow == nullptr) {
+            return false;
+        }
+        m_pWindow->SetTarget(&target);
+        int32_t result = 0;
+        if (m_pWindow->Deliver(WindowMessage{WM_CREATE}, result) && result == -1) {
+            m_pWindow->SetTarget(nullptr);
+            return false;
+        }
+        m_pWindow->show();
+        return true;
+    }
+
+    CScriptedQtWindow* Window() const { return m_pWindow.get(); }
+
+  private:
+    std::unique_ptr<CScriptedQtWindow> m_pWindow;
+};
