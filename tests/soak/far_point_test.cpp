@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include <climits>
+#include <cstdint>
 
 #include "qt_fixtures.h"
 #include "qt_window.h"

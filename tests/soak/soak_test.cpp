@@ -3,6 +3,7 @@
 // checked against a model of the field and of every file it may touch, and at the end the disk
 // must hold exactly what the model says, with nothing left beside it.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +16,12 @@
 #include <QtTest/QTest>
 
 #include <chrono>
-#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -125,6 +127,8 @@ class Soak {
     Soak(uint64_t nSeed, const fs::path& root) : m_rng(nSeed), m_root(root.string()) {}
 
     void Start() {
+        // Writing past the file size limit fails with EFBIG instead of ending the process.
+        ASSERT_NE(std::signal(SIGXFSZ, SIG_IGN), SIG_ERR);
         ASSERT_TRUE(WriteTestSheet("sprite.bmp"));
         MakeFixtures();
         ASSERT_TRUE(m_app.InitInstance());
@@ -227,8 +231,10 @@ class Soak {
             std::printf(" %ld %s%s", m_nCommands[k], COMMAND_NAMES[k],
                         k + 1 < COMMAND_KINDS ? "," : ";");
         }
-        std::printf(" %d paints; files saved %ld, refused %ld; opens read %ld, refused %ld\n",
-                    m_paints.n, m_nSaved, m_nSaveRefused, m_nOpened, m_nOpenRefused);
+        std::printf(
+            " %d paints; files saved %ld, refused %ld (%ld on a full disk); opens read %ld, "
+            "refused %ld\n",
+            m_paints.n, m_nSaved, m_nSaveRefused, m_nDiskFull, m_nOpened, m_nOpenRefused);
         static_cast<void>(std::fflush(stdout));
     }
 
@@ -307,6 +313,15 @@ class Soak {
             path += std::string(200, 'x') + "/";
         }
         return path + "map.txt";
+    }
+
+    static bool LimitFileSize(rlim_t nBytes) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return false;
+        }
+        limit.rlim_cur = nBytes;
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
 
     const FileModel* ModelOf(const std::string& path) const {
@@ -470,22 +485,42 @@ class Soak {
             answer.reset();
         } else if (roll == 1) {
             answer = TooLongPath();
-        } else if (roll < 14) {
+        } else if (roll < 14 || roll == 19) {
             answer = Path(m_saveGood[Uniform(0, static_cast<int>(m_saveGood.size()) - 1)]);
             bGood = true;
         } else {
             answer = Path(m_saveBad[Uniform(0, static_cast<int>(m_saveBad.size()) - 1)]);
         }
+        // A disk that fills up while the new file is written: the write fails after the
+        // temporary exists, which the other failures never reach.
+        const bool bDiskFull = roll == 19;
+        if (bDiskFull) {
+            bGood = false;
+            ASSERT_TRUE(LimitFileSize(100));
+        }
         m_dialogAnswer = answer;
         m_commands[IDM_SAVE_MAP - IDM_OPEN_MAP]->trigger();
+        if (bDiskFull) {
+            ASSERT_TRUE(LimitFileSize(RLIM_INFINITY));
+        }
         SCOPED_TRACE(answer ? *answer : "cancel");
         EXPECT_EQ(Wnd().m_field, field);
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_root)) {
+            EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
+        }
+        if (answer && !bGood) {
+            const FileModel* pModel = ModelOf(*answer);
+            if (pModel != nullptr && pModel->kind == FileModel::Map) {
+                EXPECT_EQ(ReadBytes(*answer), pModel->bytes) << "a failed save keeps the file";
+            }
+        }
         if (!answer) {
             ExpectMessages({});
             return;
         }
         if (!bGood) {
             ++m_nSaveRefused;
+            m_nDiskFull += bDiskFull;
             ExpectMessages({{TEXT_CANNOT_WRITE, MB_OK}});
             return;
         }
@@ -524,7 +559,7 @@ class Soak {
 
     long m_nEvents[EVENT_KINDS] = {};
     long m_nCommands[COMMAND_KINDS] = {};
-    long m_nSaved = 0, m_nSaveRefused = 0, m_nOpened = 0, m_nOpenRefused = 0;
+    long m_nSaved = 0, m_nSaveRefused = 0, m_nDiskFull = 0, m_nOpened = 0, m_nOpenRefused = 0;
 };
 
 TEST(Soak, RandomEventsAndCommandsKeepTheLevelAndEveryFileWhole) {
