@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int MAX_LINKS = 40;  // as the kernel's own limit for a path
+constexpr int MAX_LINKS = 40;           // as the kernel's own limit for a path
+constexpr size_t TEMP_NAME_KEPT = 200;  // of the target's name in the temporary's
 
 // Follows symbolic links by hand, so that a link to a file that does not exist yet still leads
 // to where the new file belongs.
@@ -61,7 +62,9 @@ std::string NameOf(const std::string& path) {
 // Creates a fresh file in the target's folder. Mode 0666 lets the umask decide, as for any new
 // file; O_EXCL makes sure we never write into a file that someone else owns.
 int CreateTemporary(const std::string& target, std::string& tempPath, int& fd) {
-    const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".";
+    // The target's name, shortened so that a name near the 255-byte limit still leaves room.
+    const std::string stem =
+        FolderOf(target) + "/." + NameOf(target).substr(0, TEMP_NAME_KEPT) + ".";
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         tempPath = stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

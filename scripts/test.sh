@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the unit tests with warnings as
-# errors, clang-tidy, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# fuzz target for FUZZ_SECONDS (60 by default), the .deb package test, and a short run of every
-# benchmark.
+# errors, clang-tidy, the same tests (the soak of the real window among them) under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, valgrind memcheck over a short
+# session, each fuzz target for FUZZ_SECONDS (60 by default), the .deb package test, and a short
+# run of every benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build-test}
@@ -28,6 +29,9 @@ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORRID
 cmake --build "$build/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+
+step "valgrind memcheck over a short session of the real window"
+BUILD_DIR="$build/valgrind" "$root/scripts/valgrind.sh"
 
 step "fuzz targets, ${fuzz_seconds} s each"
 cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -165,6 +165,13 @@ TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
     EXPECT_EQ(Entries(Path("maps")), (std::set<std::string>{"new.txt", "real.txt"}));
 }
 
+TEST_F(SaveMapFileTest, NamesAtTheLengthLimitCanBeSaved) {
+    const std::string name(255, 'n');
+    EXPECT_EQ(SaveMapFile(Path(name).c_str(), SampleField()), 0);
+    EXPECT_EQ(ReadFile(Path(name)), WrittenForm(SampleField()));
+    EXPECT_EQ(Entries(m_dir), std::set<std::string>{name});
+}
+
 TEST_F(SaveMapFileTest, LinkLoopIsRefused) {
     ASSERT_EQ(symlink("b.txt", Path("a.txt").c_str()), 0);
     ASSERT_EQ(symlink("a.txt", Path("b.txt").c_str()), 0);
