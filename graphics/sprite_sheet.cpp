@@ -14,6 +14,7 @@ constexpr size_t INFO_HEADER_BYTES = 40;
 constexpr uint32_t MAX_SIDE = 16384;
 constexpr uint32_t PALETTE_ENTRIES = 256;
 constexpr size_t PIXEL_BYTES = 3;
+constexpr size_t CELL_ROW_BYTES = 16 * PIXEL_BYTES;  // a row of the editor's 16 × 16 frames
 
 uint16_t U16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -79,73 +80,20 @@ class GrowingBlock {
     size_t m_total;
 };
 
-// Sixteen pixels at a time the swap of red and blue is three overlapping loads under masks: a
-// byte that starts a pixel takes the byte two on, the last byte of a pixel the byte two back.
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-constexpr size_t CHUNK_PIXELS = 16;
-constexpr size_t CHUNK_BYTES = CHUNK_PIXELS * PIXEL_BYTES;
-
-// All-ones on the bytes of a chunk's k-th sixteen whose place in their pixel is part.
-template <size_t... I>
-constexpr Bytes16 MaskOf(size_t k, size_t part, std::index_sequence<I...>) {
-    return Bytes16{static_cast<uint8_t>((16 * k + I) % PIXEL_BYTES == part ? 0xFF : 0)...};
-}
-
-constexpr auto SIXTEEN = std::make_index_sequence<16>();
-constexpr Bytes16 AHEAD0 = MaskOf(0, 0, SIXTEEN);
-constexpr Bytes16 AHEAD1 = MaskOf(1, 0, SIXTEEN);
-constexpr Bytes16 AHEAD2 = MaskOf(2, 0, SIXTEEN);
-constexpr Bytes16 HERE0 = MaskOf(0, 1, SIXTEEN);
-constexpr Bytes16 HERE1 = MaskOf(1, 1, SIXTEEN);
-constexpr Bytes16 HERE2 = MaskOf(2, 1, SIXTEEN);
-constexpr Bytes16 BEHIND0 = MaskOf(0, 2, SIXTEEN);
-constexpr Bytes16 BEHIND1 = MaskOf(1, 2, SIXTEEN);
-constexpr Bytes16 BEHIND2 = MaskOf(2, 2, SIXTEEN);
-
-Bytes16 Load16(const uint8_t* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void Store16(uint8_t* p, Bytes16 v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Copies chunks × 16 pixels and then count more from red, green, blue order to blue, green,
-// red. The chunks read two bytes before in and two after their end.
-inline void ConvertPixels(const uint8_t* in, uint8_t* out, size_t chunks, size_t count) {
-    for (; chunks > 0; --chunks, in += CHUNK_BYTES, out += CHUNK_BYTES) {
-        Store16(out, (Load16(in + 2) & AHEAD0) | (Load16(in) & HERE0) | (Load16(in - 2) & BEHIND0));
-        Store16(out + 16, (Load16(in + 18) & AHEAD1) | (Load16(in + 16) & HERE1) |
-                              (Load16(in + 14) & BEHIND1));
-        Store16(out + 32, (Load16(in + 34) & AHEAD2) | (Load16(in + 32) & HERE2) |
-                              (Load16(in + 30) & BEHIND2));
-    }
-    for (; count > 0; --count, in += PIXEL_BYTES, out += PIXEL_BYTES) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-}
-
-// The same for a row of count pixels that may lie at either end of the block [first, last).
-inline void ConvertPixelsAtEdge(const uint8_t* in, uint8_t* out, size_t count, const uint8_t* first,
-                                const uint8_t* last) {
-    size_t chunks = 0;
-    if (in - first >= 2) {
-        const ptrdiff_t room = last - in - 2;
-        chunks =
-            std::min(count / CHUNK_PIXELS, room < 0 ? 0 : static_cast<size_t>(room) / CHUNK_BYTES);
-    }
-    ConvertPixels(in, out, chunks, count - chunks * CHUNK_PIXELS);
-}
-
 void FillRed(uint8_t* out, size_t count) {
     for (; count > 0; --count, out += PIXEL_BYTES) {
         out[0] = 32;
         out[1] = 32;
         out[2] = 255;
+    }
+}
+
+// Red, green, blue to blue, green, red, or back.
+void SwapRedAndBlue(const uint8_t* in, uint8_t* out, size_t pixels) {
+    for (; pixels > 0; --pixels, in += PIXEL_BYTES, out += PIXEL_BYTES) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
     }
 }
 
@@ -178,7 +126,7 @@ int32_t CSpriteSheet::Load(const char* path) {
 }
 
 void CSpriteSheet::Reject() {
-    m_pPixels.reset();
+    Free();
     m_nHeight = 0;
     m_nWidth = 0;
     m_nFrameHeight = 0;
@@ -272,19 +220,22 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
                 out[2] = entry[0];
             }
         } else {
-            for (size_t j = 0; j < cols; ++j, out += PIXEL_BYTES, in += PIXEL_BYTES) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
+            SwapRedAndBlue(in, out, cols);
         }
         pixels.Grow(rowBytes);
     }
     if (!bTopDown) {
         SwapRows(pixels.Data(), rowBytes, rows);
     }
+    std::unique_ptr<uint8_t[]> targetOrder(new (std::nothrow) uint8_t[rowBytes * rows]);
+    if (!targetOrder) {
+        Reject();
+        return 1;
+    }
+    SwapRedAndBlue(pixels.Data(), targetOrder.get(), cols * rows);
 
     m_pPixels = pixels.Release();
+    m_pTargetOrder = std::move(targetOrder);
     m_nWidth = width;
     m_nHeight = static_cast<int32_t>(rows);
     m_nFrameWidth = m_nWidth;
@@ -299,6 +250,7 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
 
 void CSpriteSheet::Free() {
     m_pPixels.reset();
+    m_pTargetOrder.reset();
 }
 
 void CSpriteSheet::SetFrameSize(int32_t width, int32_t height) {
@@ -351,29 +303,27 @@ void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder
     const auto sheetRow = static_cast<size_t>(m_nWidth) * PIXEL_BYTES;
     const auto targetRow = static_cast<size_t>(m_nTargetWidth) * PIXEL_BYTES;
     const auto count = static_cast<size_t>(c1 - c0);
-    const uint8_t* sheet = m_pPixels.get();
-    const uint8_t* sheetEnd = sheet + sheetRow * static_cast<size_t>(m_nHeight);
-    const uint8_t* firstIn = sheet + static_cast<size_t>(m_nFrameTop + r0) * sheetRow +
+    const uint8_t* firstIn = m_pTargetOrder.get() +
+                             static_cast<size_t>(m_nFrameTop + r0) * sheetRow +
                              static_cast<size_t>(m_nFrameLeft + c0) * PIXEL_BYTES;
     // The target is stored bottom row first, so each frame row lands one target row lower.
     uint8_t* firstOut = target + static_cast<size_t>(m_nTargetHeight - 1 - (y + r0)) * targetRow +
                         static_cast<size_t>(x + c0) * PIXEL_BYTES;
     const auto rows = static_cast<size_t>(r1 - r0);
-    // Only the first and the last row can reach an end of the block; the rows between them
-    // take the chunks without a check.
-    const size_t chunks = count / CHUNK_PIXELS;
-    const size_t rest = count % CHUNK_PIXELS;
-    auto convertRow = [&](size_t i, uint8_t* out) {
+    const size_t rowBytes = count * PIXEL_BYTES;
+    auto copyRow = [&](size_t i, uint8_t* out) {
         const uint8_t* in = firstIn + i * sheetRow;
-        if (i == 0 || i == rows - 1) {
-            ConvertPixelsAtEdge(in, out, count, sheet, sheetEnd);
+        // Nearly every row drawn is one whole cell wide; a copy of known size is done inline
+        // instead of a call for each of the thousands of rows in a paint.
+        if (rowBytes == CELL_ROW_BYTES) {
+            std::memcpy(out, in, CELL_ROW_BYTES);
         } else {
-            ConvertPixels(in, out, chunks, rest);
+            std::memcpy(out, in, rowBytes);
         }
     };
     if (!bBorder) {
         for (size_t i = 0; i < rows; ++i) {
-            convertRow(i, firstOut - i * targetRow);
+            copyRow(i, firstOut - i * targetRow);
         }
         return;
     }
@@ -388,7 +338,7 @@ void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder
             FillRed(out, count);
             continue;
         }
-        convertRow(i, out);
+        copyRow(i, out);
         FillRed(out, redLeft);
         FillRed(out + (count - redRight) * PIXEL_BYTES, redRight);
     }

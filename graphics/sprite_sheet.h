@@ -48,6 +48,9 @@ class CSpriteSheet {
     // that a frame selected past the sheet's right edge is not taken for one on the next band.
     int64_t m_nFrameLeft = 0;
     int64_t m_nFrameTop = 0;
+    // The same picture in the targets' byte order (blue, green, red), made once at load, so that
+    // drawing a frame is a plain copy of its rows.
+    std::unique_ptr<uint8_t[]> m_pTargetOrder;
 
     void Reject();
     void DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const;
