@@ -11,6 +11,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target startup_probe >/dev/null
+build=$(cd "$build" && pwd)  # the runs below start in examples/
 probe=$build/bench/app/startup_probe
 export QT_QPA_PLATFORM=offscreen
 # The editor loads sprite.bmp from the current directory, as it does when run.
