@@ -1,7 +1,11 @@
 #include "qt_platform.h"
 
+std::unique_ptr<CQtWindow> CQtPlatform::MakeWindow(const WindowSpec& spec) {
+    return std::make_unique<CQtWindow>(spec);
+}
+
 WindowServices* CQtPlatform::CreateMainWindow(const WindowSpec& spec) {
-    m_pWindow = std::make_unique<CQtWindow>(spec);
+    m_pWindow = MakeWindow(spec);
     return m_pWindow.get();
 }
 

@@ -13,6 +13,10 @@ class CQtPlatform : public WindowPlatform {
 
     CQtWindow* Window() const { return m_pWindow.get(); }
 
+  protected:
+    // The window to make; a test may make one that answers its dialogs itself.
+    virtual std::unique_ptr<CQtWindow> MakeWindow(const WindowSpec& spec);
+
   private:
     std::unique_ptr<CQtWindow> m_pWindow;
 };

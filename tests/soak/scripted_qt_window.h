@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "qt_platform.h"
 #include "qt_window.h"
 #include "window_platform.h"
 
@@ -28,28 +29,15 @@ class CScriptedQtWindow : public CQtWindow {
     std::function<int32_t(const char*, const char*, uint32_t)> m_messageBox;
 };
 
-class CScriptedQtPlatform : public WindowPlatform {
+// The real platform, making the scripted window instead of the plain one.
+class CScriptedQtPlatform : public CQtPlatform {
   public:
-    WindowServices* CreateMainWindow(const WindowSpec& spec) override {
-        m_pWindow = std::make_unique<CScriptedQtWindow>(spec);
-        return m_pWindow.get();
-    }
-    bool ShowMainWindow(MessageTarget& target) override {
-        if (m_pWindow == nullptr) {
-            return false;
-        }
-        m_pWindow->SetTarget(&target);
-        int32_t result = 0;
-        if (m_pWindow->Deliver(WindowMessage{WM_CREATE}, result) && result == -1) {
-            m_pWindow->SetTarget(nullptr);
-            return false;
-        }
-        m_pWindow->show();
-        return true;
+    CScriptedQtWindow* Window() const {
+        return static_cast<CScriptedQtWindow*>(CQtPlatform::Window());
     }
 
-    CScriptedQtWindow* Window() const { return m_pWindow.get(); }
-
-  private:
-    std::unique_ptr<CScriptedQtWindow> m_pWindow;
+  protected:
+    std::unique_ptr<CQtWindow> MakeWindow(const WindowSpec& spec) override {
+        return std::make_unique<CScriptedQtWindow>(spec);
+    }
 };
