@@ -8,25 +8,38 @@ void ClearField(Field& field) {
 
 namespace {
 
+// What a fill tells about itself. The editor's fill tells nothing; its calls carry only the
+// field and the two coordinates.
 struct NoCount {
-    void Enter(int32_t) {}
+    static void Enter() {}
+    static void Leave() {}
 };
 
 struct Count {
-    FillStats stats{};
-    void Enter(int32_t depth) {
-        ++stats.nCalls;
-        if (depth > stats.nMaxDepth) {
-            stats.nMaxDepth = depth;
+    static inline FillStats s_stats{};
+    static inline int32_t s_nDepth = 0;
+    static void Enter() {
+        ++s_stats.nCalls;
+        if (++s_nDepth > s_stats.nMaxDepth) {
+            s_stats.nMaxDepth = s_nDepth;
         }
     }
+    static void Leave() { --s_nDepth; }
+};
+
+template <class Counter>
+struct CallScope {
+    CallScope() { Counter::Enter(); }
+    ~CallScope() { Counter::Leave(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
 };
 
 // Plain recursion, right, left, down, up. The nesting is bounded by the field (339 calls at
 // most, reached from a corner of an empty field), so it needs no stack of its own.
 template <class Counter>
-void Fill(Field& field, int32_t col, int32_t row, int32_t depth, Counter& counter) {
-    counter.Enter(depth);
+void Fill(Field& field, int32_t col, int32_t row) {
+    const CallScope<Counter> scope;
     if (col < 0 || col >= FIELD_COLS) {
         return;
     }
@@ -38,21 +51,21 @@ void Fill(Field& field, int32_t col, int32_t row, int32_t depth, Counter& counte
         return;
     }
     cell = CELL_DOT;
-    Fill(field, col + 1, row, depth + 1, counter);
-    Fill(field, col - 1, row, depth + 1, counter);
-    Fill(field, col, row + 1, depth + 1, counter);
-    Fill(field, col, row - 1, depth + 1, counter);
+    Fill<Counter>(field, col + 1, row);
+    Fill<Counter>(field, col - 1, row);
+    Fill<Counter>(field, col, row + 1);
+    Fill<Counter>(field, col, row - 1);
 }
 
 }  // namespace
 
 void FillFrom(Field& field, int32_t col, int32_t row) {
-    NoCount counter;
-    Fill(field, col, row, 1, counter);
+    Fill<NoCount>(field, col, row);
 }
 
 FillStats FillFromCounted(Field& field, int32_t col, int32_t row) {
-    Count counter;
-    Fill(field, col, row, 1, counter);
-    return counter.stats;
+    Count::s_stats = {};
+    Count::s_nDepth = 0;
+    Fill<Count>(field, col, row);
+    return Count::s_stats;
 }

@@ -36,6 +36,7 @@ void ClearField(Field& field);
 void FillFrom(Field& field, int32_t col, int32_t row);
 
 // FillFrom that also counts its calls and deepest nesting, to check the bounds of the recursion.
+// Not reentrant: the counts are kept in one place for the whole program.
 struct FillStats {
     int32_t nCalls;
     int32_t nMaxDepth;

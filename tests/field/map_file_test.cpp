@@ -119,16 +119,16 @@ TEST(ReadMap, ManyLineEndsNeverWrapTheRow) {
     EXPECT_EQ(read.result, MapRead::CutShort);
 }
 
+// Eight bytes name a kind other than empty; every other byte from 32 to 255 reads as empty.
 TEST(ReadMap, EveryByteValueReadsAsItsKind) {
+    const std::string named = ".PpCc#!$";
+    const uint8_t kinds[] = {1, 2, 2, 3, 3, 4, 5, 6};
     for (int b = 32; b < 256; ++b) {
-        const Read read = ReadBytes(std::string(1, static_cast<char>(b)));
-        EXPECT_EQ(read.field[0][0], KindOfCellByte(static_cast<uint8_t>(b))) << b;
-        EXPECT_LE(read.field[0][0], CELL_DOLLAR);
-    }
-    const std::string kinds = "-.PpCc#!$ ";
-    const uint8_t expected[] = {0, 1, 2, 2, 3, 3, 4, 5, 6, 0};
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        EXPECT_EQ(KindOfCellByte(static_cast<uint8_t>(kinds[i])), expected[i]) << kinds[i];
+        const size_t at = named.find(static_cast<char>(b));
+        const uint8_t expected = at == std::string::npos ? uint8_t{CELL_EMPTY} : kinds[at];
+        const Read read = ReadBytes(std::string(1, static_cast<char>(b)) + "#");
+        EXPECT_EQ(read.field[0][0], expected) << "byte " << b;
+        EXPECT_EQ(read.field[0][1], CELL_HASH) << "byte " << b << " takes exactly one cell";
     }
 }
 
