@@ -2,6 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
+
+#include "field.h"
 
 namespace {
 
@@ -99,6 +102,11 @@ bool ParseSpriteSource(std::string_view text, SheetPixels& pixels, std::string& 
         if (line.starts_with("frame")) {
             if (frame + 1 >= SOURCE_FRAME_COUNT) {
                 return fail("more than seven pictures");
+            }
+            // Each picture names its kind's map character, so that a swapped block shows.
+            if (line != std::string("frame ") + KIND_CHARS[static_cast<size_t>(frame + 1)]) {
+                return fail(std::string("expected \"frame ") +
+                            KIND_CHARS[static_cast<size_t>(frame + 1)] + "\"");
             }
             ++frame;
             frameRow = 0;

@@ -24,10 +24,9 @@ std::string InstalledSheetPath() {
     }
 }
 
-int32_t LoadSheetWithFallback(CSpriteSheet& sheet) {
+int32_t LoadSheetWithFallback(CSpriteSheet& sheet, const std::string& installed) {
     if (sheet.Load(SHEET_FILE_NAME) == 0) {
         return 0;
     }
-    const std::string installed = InstalledSheetPath();
     return installed.empty() ? 1 : sheet.Load(installed.c_str());
 }

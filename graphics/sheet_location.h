@@ -14,4 +14,5 @@ std::string InstalledSheetPath();
 
 // Loads SHEET_FILE_NAME from the current directory, else the installed sheet. Returns 0 when
 // either was loaded, 1 when the sheet stays without a picture.
-int32_t LoadSheetWithFallback(CSpriteSheet& sheet);
+int32_t LoadSheetWithFallback(CSpriteSheet& sheet,
+                              const std::string& installed = InstalledSheetPath());

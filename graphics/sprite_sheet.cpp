@@ -285,7 +285,7 @@ void CSpriteSheet::DrawSelected(int32_t x, int32_t y, uint8_t* target) const {
 }
 
 void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const {
-    if (!m_pPixels || target == nullptr) {
+    if (!m_pTargetOrder || target == nullptr) {
         return;
     }
     // The part of the frame (c, r counted from its top-left pixel) that lies inside both the

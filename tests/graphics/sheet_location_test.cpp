@@ -24,26 +24,35 @@ TEST(SheetLocation, InstalledSheetLiesBesideTheExecutablesBinFolder) {
     EXPECT_EQ(InstalledSheetPath(), ExecutableFolder() + "../share/korridon-editor/sprite.bmp");
 }
 
-// The installed case itself is checked on the unpacked package; here the build tree has no
-// share/ folder, so only the current directory can serve.
-TEST(SheetLocation, CurrentDirectoryComesFirst) {
+void WriteSheet(const std::string& path, int32_t width) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = 16;
+    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+}
+
+// The current directory's sheet wins over the installed one, which serves when there is none.
+TEST(SheetLocation, CurrentDirectoryFirstThenTheInstalledSheet) {
     std::string dir = ::testing::TempDir() + "sheet_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     char previous[PATH_MAX] = {};
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::string installed = dir + "/installed.bmp";
 
     CSpriteSheet sheet;
-    EXPECT_EQ(LoadSheetWithFallback(sheet), 1);
+    EXPECT_EQ(LoadSheetWithFallback(sheet, installed), 1) << "neither sheet exists yet";
     EXPECT_EQ(sheet.m_pPixels, nullptr);
+    EXPECT_EQ(LoadSheetWithFallback(sheet, ""), 1) << "no installed path known";
 
-    BmpSpec spec;
-    spec.width = 112;
-    spec.height = 16;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
-    std::ofstream(SHEET_FILE_NAME, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-    EXPECT_EQ(LoadSheetWithFallback(sheet), 0);
+    WriteSheet(installed, 120);
+    EXPECT_EQ(LoadSheetWithFallback(sheet, installed), 0);
+    EXPECT_EQ(sheet.m_nWidth, 120);
+
+    WriteSheet(SHEET_FILE_NAME, 112);
+    EXPECT_EQ(LoadSheetWithFallback(sheet, installed), 0);
     EXPECT_EQ(sheet.m_nWidth, 112);
 
     ASSERT_EQ(chdir(previous), 0);

@@ -54,8 +54,9 @@ TEST(SpriteAsset, SourceErrorsNameTheLine) {
     const Case cases[] = {
         {"colour x 12345\n", "line 1: expected: colour C rrggbb"},
         {"colour x 12345g\n", "line 1: expected: colour C rrggbb"},
-        {"# note\nframe\nab\n", "line 3: a picture line holds 16 characters"},
-        {"frame\naaaaaaaaaaaaaaaa\n", "line 2: no colour for 'a'"},
+        {"# note\nframe -\nab\n", "line 3: a picture line holds 16 characters"},
+        {"frame -\naaaaaaaaaaaaaaaa\n", "line 2: no colour for 'a'"},
+        {"frame .\n", "line 1: expected \"frame -\""},
         {"what\n", "line 1: expected a colour, a frame or a comment"},
         {"", "the source ends before seven whole pictures"},
     };

@@ -180,11 +180,14 @@ std::vector<BrokenCase> BrokenCases() {
         {"width 0", Bmp(s24, [](BmpSpec& s) { s.width = 0; })},
         {"width -1", Headers(With(s24, [](BmpSpec& s) { s.width = -1; }))},
         {"width INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.width = INT_MIN; }))},
-        {"width 16385", Headers(With(s24, [](BmpSpec& s) { s.width = 16385; }))},
+        // Whole files, so that the size bound and not a short read refuses them.
+        {"width 16385", Bmp(s24, [](BmpSpec& s) { s.width = 16385; })},
         {"height 0", Bmp(s24, [](BmpSpec& s) { s.height = 0; })},
-        {"height 16385", Headers(With(s24, [](BmpSpec& s) { s.height = 16385; }))},
-        {"height -16385", Headers(With(s24, [](BmpSpec& s) { s.height = -16385; }))},
+        {"height 16385", Bmp(s24, [](BmpSpec& s) { s.height = 16385; })},
+        {"height -16385", Bmp(s24, [](BmpSpec& s) { s.height = -16385; })},
         {"height INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.height = INT_MIN; }))},
+        // Refused at the short read; that no 805 MB are taken first is what the fuzzer's
+        // allocation limit watches.
         {"16384 x 16384 promised, three rows held", Bmp(s24,
                                                         [](BmpSpec& s) {
                                                             s.width = 16384;
