@@ -11,4 +11,6 @@ constexpr const char* TEXT_MENU_EXIT = "Выход";
 constexpr const char* TEXT_NO_DISPLAY =
     "korridon-editor: no display to show the window on (DISPLAY, WAYLAND_DISPLAY and "
     "QT_QPA_PLATFORM are unset)";
+constexpr const char* TEXT_DISPLAY_UNREACHABLE =
+    "korridon-editor: cannot open the display to show the window on";
 constexpr const char* TEXT_NO_WINDOW = "korridon-editor: the window could not be created";

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", TEXT_NO_DISPLAY);
         return 1;
     }
+    HoldStartupMessages();
     QApplication app(argc, argv);
+    ReleaseStartupMessages();
     return RunEditor(app);
 }

@@ -48,7 +48,8 @@ class WindowServices {
     virtual void PutImage(int32_t x, int32_t y, int32_t width, int32_t height,
                           const uint8_t* pBits) = 0;
     // Runs a modal file dialog. path holds the initial name and receives the chosen path, both
-    // in the local 8-bit encoding of file names. Returns IDOK when a file was chosen.
+    // as the bytes of the file name (Qt's dialog can offer only names that are valid UTF-8).
+    // Returns IDOK when a file was chosen.
     virtual int32_t DoFileDialog(const FileDialogRequest& request, std::string& path) = 0;
     // Runs a modal message box (texts in UTF-8) and returns the button pressed.
     virtual int32_t MessageBox(const char* szText, const char* szCaption, uint32_t nType) = 0;

@@ -7,9 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-qt}
 "$root/scripts/deps.sh" build app test
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# A folder configured without the benchmarks (as the run command's) gets them switched on.
+cmake -S "$root" -B "$build" -G Ninja -DKORRIDON_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null
 build=$(cd "$build" && pwd)  # the runs below start in examples/
 probe=$build/bench/app/startup_probe

@@ -60,9 +60,11 @@ struct QtWindowTest : ::testing::Test {
     QImage Grab() {
         return pWindow->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
+    // What the menu bar really shows, taken from its picture to the right of "Файл".
     QRgb MenuColour() {
-        const QMenuBar* pBar = pWindow->menuBar();
-        return pBar->palette().color(pBar->backgroundRole()).rgb();
+        QMenuBar* pBar = pWindow->menuBar();
+        const QImage bar = pBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return bar.pixel(bar.width() - 2, bar.height() / 2);
     }
     QAction* Command(int32_t nId) {
         for (QAction* pAction : pWindow->menuBar()->actions().first()->menu()->actions()) {

@@ -72,22 +72,34 @@ TEST(RunEditor, EndsWithStatusZeroWhenTheWindowCloses) {
     QLocale::setDefault(QLocale::c());
 }
 
+// No display named, or one named that cannot be reached: either way one line and a failure,
+// never Qt's abort.
 TEST(RunEditor, WithoutADisplaySaysSoInOneLineAndFails) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                std::string(KORRIDON_EDITOR_PATH) + "' 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 256> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), n);
+    const struct {
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "no display"},
+        {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=/nonexistent/socket:0",
+         "cannot open the display"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string("env ") + c.environment + " '" +
+                                    std::string(KORRIDON_EDITOR_PATH) + "' 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 256> buffer{};
+        size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+            output.append(buffer.data(), n);
+        }
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << c.environment;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.environment;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
     }
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-    EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }
 
 }  // namespace

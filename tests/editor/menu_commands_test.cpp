@@ -1,8 +1,10 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,7 +45,12 @@ class MenuCommands : public ::testing::Test {
         m_editor.m_field[6][6] = CELL_HASH;
         m_editor.m_nTool = CELL_C;
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void TearDown() override {
+        if (!m_mount.empty()) {
+            umount2(m_mount.c_str(), MNT_DETACH);
+        }
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     void Choose(const std::string& path) { m_services.m_dialogAnswers.push_back({IDOK, path}); }
@@ -56,6 +63,7 @@ class MenuCommands : public ::testing::Test {
     }
 
     std::string m_dir;
+    std::string m_mount;  // a file system the test mounted, if any
     ScriptedServices m_services;
     CEditor m_editor{m_services};
 };
@@ -100,8 +108,6 @@ TEST_F(MenuCommands, CancelledDialogsChangeNothing) {
 TEST_F(MenuCommands, OpenReplacesTheFieldAndRepaints) {
     const std::string path = Path("level.txt");
     WriteFile(path, Lines("P.C"));
-    // A map that may be read but not written opens like any other.
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     Choose(path);
     m_editor.OnOpenMap();
     EXPECT_EQ(m_editor.m_field[0][0], CELL_P);
@@ -111,6 +117,32 @@ TEST_F(MenuCommands, OpenReplacesTheFieldAndRepaints) {
     EXPECT_TRUE(m_services.m_messages.empty());
     EXPECT_EQ(m_editor.m_szPath, path);
     EXPECT_EQ(m_editor.m_nTool, CELL_C);
+}
+
+// Write access must not be asked for. Root may write to a file without write bits, so for root
+// the map lies on a file system mounted read-only, which refuses writing to everyone.
+TEST_F(MenuCommands, AMapThatCannotBeWrittenOpensLikeAnyOther) {
+    std::string path = Path("level.txt");
+    if (geteuid() == 0) {
+        m_mount = Path("readonly");
+        ASSERT_EQ(mkdir(m_mount.c_str(), 0755), 0);
+        if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            m_mount.clear();
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+        }
+        path = m_mount + "/level.txt";
+        WriteFile(path, Lines("$"));
+        ASSERT_EQ(mount(nullptr, m_mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        WriteFile(path, Lines("$"));
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+    std::FILE* update = std::fopen(path.c_str(), "r+b");
+    ASSERT_EQ(update, nullptr) << "the file must refuse writing for this test to mean anything";
+    Choose(path);
+    m_editor.OnOpenMap();
+    EXPECT_EQ(m_editor.m_field[0][0], CELL_DOLLAR);
+    EXPECT_TRUE(m_services.m_messages.empty());
 }
 
 TEST_F(MenuCommands, OpeningAnEmptyFileEmptiesTheFieldAndRepaints) {

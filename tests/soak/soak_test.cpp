@@ -232,7 +232,7 @@ class Soak {
                         k + 1 < COMMAND_KINDS ? "," : ";");
         }
         std::printf(
-            " %d paints; files saved %ld, refused %ld (%ld on a full disk); opens read %ld, "
+            " %d paints; files saved %ld, refused %ld (%ld at a file-size limit); opens read %ld, "
             "refused %ld\n",
             m_paints.n, m_nSaved, m_nSaveRefused, m_nDiskFull, m_nOpened, m_nOpenRefused);
         static_cast<void>(std::fflush(stdout));
@@ -491,8 +491,9 @@ class Soak {
         } else {
             answer = Path(m_saveBad[Uniform(0, static_cast<int>(m_saveBad.size()) - 1)]);
         }
-        // A disk that fills up while the new file is written: the write fails after the
-        // temporary exists, which the other failures never reach.
+        // A file-size limit reached while the new file is written, standing in for a disk that
+        // fills up: the write fails after the temporary exists, which the other failures never
+        // reach.
         const bool bDiskFull = roll == 19;
         if (bDiskFull) {
             bGood = false;
