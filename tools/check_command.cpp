@@ -1,34 +1,20 @@
+#include <cerrno>
 #include <cstring>
 
 #include "commands.h"
 #include "map_bytes.h"
 #include "texts.h"
 
-std::vector<MapDiagnostic> CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field,
-                                         MapRead& read) {
-    MapScan scan = ScanMap(bytes.data(), bytes.size());
-    std::vector<MapDiagnostic>& diagnostics = scan.diagnostics;
+bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
+                   std::vector<MapDiagnostic>& diagnostics) {
+    diagnostics.clear();
+    // The editor's reader decides the field and where the read ends; the scanner explains it.
     size_t nCutOffset = 0;
     if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
-        // Without a memory stream the scanner's own reading stands in; it follows the same rules.
-        field = scan.field;
-        read = scan.bCutShort ? MapRead::CutShort : MapRead::Whole;
-        nCutOffset = scan.nCutOffset;
+        return false;
     }
-    // The editor's reader has the last word on where the read ends.
-    if (!diagnostics.empty() && diagnostics.back().problem == MapProblem::CutShort) {
-        diagnostics.pop_back();
-    }
-    if (read == MapRead::CutShort) {
-        MapDiagnostic cut{MapProblem::CutShort,          nCutOffset, 1, 1, 1,
-                          bytes.size() - nCutOffset - 1, {}};
-        LineColumnOf(bytes.data(), bytes.size(), nCutOffset, cut.nLine, cut.nColumn);
-        diagnostics.push_back(cut);
-    }
-    if (diagnostics.empty() && !IsWrittenForm(bytes, field)) {
-        diagnostics.push_back(MapDiagnostic{MapProblem::NotWrittenForm, 0, 1, 1, 1, 0, {}});
-    }
-    return diagnostics;
+    diagnostics = ScanMap(bytes.data(), bytes.size(), read, nCutOffset);
+    return true;
 }
 
 int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
@@ -39,15 +25,19 @@ int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out,
     std::vector<uint8_t> bytes;
     Field field{};
     MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
     for (const std::string& path : files) {
-        if (const int e = ReadFileBytes(path.c_str(), bytes); e != 0) {
+        int e = ReadFileBytes(path.c_str(), bytes);
+        if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
+            e = ENOMEM;
+        }
+        if (e != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
             ++nUnreadable;
             continue;
         }
         ++nChecked;
-        const std::vector<MapDiagnostic> diagnostics = CheckMapBytes(bytes, field, read);
         if (diagnostics.empty()) {
             ++nClean;
         }

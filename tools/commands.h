@@ -15,9 +15,10 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_FOUND = 1;    // a diagnostic, a file that would change, a refused file
 constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read or written
 
-// Everything check reports for a file's bytes, with what ReadMap made of them.
-std::vector<MapDiagnostic> CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field,
-                                         MapRead& read);
+// What ReadMap makes of a file's bytes, and everything check reports for them. Returns false
+// only when memory ran out before the bytes could be read.
+bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
+                   std::vector<MapDiagnostic>& diagnostics);
 
 int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err);
 

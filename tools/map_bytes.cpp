@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,11 +51,12 @@ bool ReadMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read
     ClearField(field);
     read = MapRead::Whole;
     nCutOffset = 0;
-    // The stream only reads; fmemopen merely wants a pointer it could write through, and one
-    // that is not null even for an empty file.
-    uint8_t empty = 0;
-    void* pData = bytes.empty() ? &empty : const_cast<uint8_t*>(bytes.data());
-    std::FILE* stream = fmemopen(pData, bytes.size(), "rb");
+    // An empty stream reads as the cleared field; glibc's fmemopen may refuse a size of 0.
+    if (bytes.empty()) {
+        return true;
+    }
+    // The stream only reads; fmemopen merely wants a pointer it could write through.
+    std::FILE* stream = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
     if (stream == nullptr) {
         return false;
     }
@@ -67,23 +67,4 @@ bool ReadMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read
     }
     std::fclose(stream);  // a read-only memory stream has nothing to lose on closing
     return true;
-}
-
-bool WrittenForm(const Field& field, std::array<uint8_t, MAP_FILE_BYTES>& text) {
-    // One byte more than the form, so that the stream's own end can never cut it.
-    std::array<char, MAP_FILE_BYTES + 1> buffer{};
-    std::FILE* stream = fmemopen(buffer.data(), buffer.size(), "wb");
-    if (stream == nullptr) {
-        return false;
-    }
-    const bool bWritten = WriteMap(stream, field) && std::ftell(stream) == MAP_FILE_BYTES;
-    const bool bClosed = std::fclose(stream) == 0;
-    std::memcpy(text.data(), buffer.data(), text.size());
-    return bWritten && bClosed;
-}
-
-bool IsWrittenForm(const std::vector<uint8_t>& bytes, const Field& field) {
-    std::array<uint8_t, MAP_FILE_BYTES> text{};
-    return bytes.size() == text.size() && WrittenForm(field, text) &&
-           std::memcmp(bytes.data(), text.data(), text.size()) == 0;
 }

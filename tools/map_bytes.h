@@ -1,8 +1,6 @@
 #pragma once
-// A map file held in memory: read in one go, read into a field by the editor's own reader, and
-// compared with the written form the editor saves.
+// A map file held in memory: read in one go, then read into a field by the editor's own reader.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,12 +13,6 @@
 int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes);
 
 // ReadMap over the bytes. On CutShort, nCutOffset is the offset of the byte that ended the read.
-// Returns false (and leaves the field cleared) only when no memory stream could be opened.
+// Returns false (and leaves the field cleared) only when memory for the stream ran out.
 bool ReadMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                   size_t& nCutOffset);
-
-// What WriteMap produces for the field. Returns false when the memory stream failed.
-bool WrittenForm(const Field& field, std::array<uint8_t, MAP_FILE_BYTES>& text);
-
-// Whether the bytes are exactly the written form of the field.
-bool IsWrittenForm(const std::vector<uint8_t>& bytes, const Field& field);

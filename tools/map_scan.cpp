@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
-#include "map_file.h"
+#include "field.h"
 #include "texts.h"
 
 namespace {
@@ -26,24 +27,20 @@ bool IsWrittenCellByte(uint8_t byte) {
 
 class CScanner {
   public:
-    CScanner(const uint8_t* pData, size_t nSize) : m_pData(pData), m_nSize(nSize) {
-        ClearField(m_scan.field);
-        m_scan.bCutShort = false;
-        m_scan.nCutOffset = 0;
-    }
+    // nEnd: the bytes the reader took, all of them or those before the byte that cut the read.
+    CScanner(const uint8_t* pData, size_t nEnd) : m_pData(pData), m_nEnd(nEnd) {}
 
-    MapScan Run() {
+    std::vector<MapDiagnostic> Run(MapRead read, size_t nSize) {
         size_t i = 0;
-        if (m_nSize >= 3 && m_pData[0] == BOM[0] && m_pData[1] == BOM[1] && m_pData[2] == BOM[2]) {
+        if (m_nEnd >= 3 && m_pData[0] == BOM[0] && m_pData[1] == BOM[1] && m_pData[2] == BOM[2]) {
             Add(MapProblem::ByteOrderMark, 0);
-            for (; i < 3; ++i) {
-                StoreCell(m_pData[i]);
-            }
+            i = 3;
+            m_nCol = 3;
         }
-        for (; i < m_nSize; ++i) {
+        for (; i < m_nEnd; ++i) {
             const uint8_t byte = m_pData[i];
             if (byte == BYTE_CR) {
-                const bool bCrLf = i + 1 < m_nSize && m_pData[i + 1] == BYTE_LF;
+                const bool bCrLf = i + 1 < m_nEnd && m_pData[i + 1] == BYTE_LF;
                 LineEnd(i, MapProblem::CrOnly, !bCrLf);
                 m_nCol = 0;
                 if (m_nRow < FIELD_ROWS) {
@@ -58,14 +55,9 @@ class CScanner {
                 NewLine(i + 1);
             } else if (byte < FIRST_CELL_BYTE) {
                 AddToRun(MapProblem::Control, i, byte);
-            } else if (m_nCol >= FIELD_COLS || m_nRow >= FIELD_ROWS) {
-                MapDiagnostic& d = Add(MapProblem::CutShort, i);
-                d.nDropped = m_nSize - i - 1;
-                m_scan.bCutShort = true;
-                m_scan.nCutOffset = i;
-                return m_scan;
             } else {
-                StoreCell(byte);
+                // Before the cut every cell byte fits the grid: the reader says so.
+                ++m_nCol;
                 if (byte == 'p' || byte == 'c') {
                     AddToRun(MapProblem::LowerCase, i, byte);
                 } else if (byte == ' ') {
@@ -75,26 +67,24 @@ class CScanner {
                 }
             }
         }
-        End();
-        return m_scan;
+        if (read == MapRead::CutShort) {
+            Add(MapProblem::CutShort, m_nEnd).nDropped = nSize - m_nEnd - 1;
+        } else {
+            End();
+        }
+        return std::move(m_diagnostics);
     }
 
   private:
-    void StoreCell(uint8_t byte) {
-        m_scan.field[static_cast<size_t>(m_nRow)][static_cast<size_t>(m_nCol)] =
-            KindOfCellByte(byte);
-        ++m_nCol;
-    }
-
     // A line end at offset i; bProblem tells whether its own form is the problem.
     void LineEnd(size_t i, MapProblem problem, bool bProblem) {
         if (m_nRow >= FIELD_ROWS) {
             // Whatever its form, a line end past the grid is dropped: one diagnostic for all.
             if (m_nExtra < 0) {
-                m_nExtra = static_cast<int32_t>(m_scan.diagnostics.size());
+                m_nExtra = static_cast<int32_t>(m_diagnostics.size());
                 Add(MapProblem::ExtraLineEnd, i);
             } else {
-                ++m_scan.diagnostics[static_cast<size_t>(m_nExtra)].nCount;
+                ++m_diagnostics[static_cast<size_t>(m_nExtra)].nCount;
             }
             return;
         }
@@ -119,27 +109,27 @@ class CScanner {
         int32_t nRows = m_nRow;
         if (m_nCol > 0) {
             if (m_nCol < FIELD_COLS) {
-                Add(MapProblem::ShortLine, m_nSize).nCount = m_nCol;
+                Add(MapProblem::ShortLine, m_nEnd).nCount = m_nCol;
             }
-            Add(MapProblem::NoLineEnd, m_nSize);
+            Add(MapProblem::NoLineEnd, m_nEnd);
             ++nRows;
         }
         if (nRows < FIELD_ROWS) {
-            Add(MapProblem::MissingLines, m_nSize).nCount = nRows;
+            Add(MapProblem::MissingLines, m_nEnd).nCount = nRows;
         }
     }
 
     MapDiagnostic& Add(MapProblem problem, size_t nOffset) {
-        m_scan.diagnostics.push_back(MapDiagnostic{
+        m_diagnostics.push_back(MapDiagnostic{
             problem, nOffset, m_nLine, static_cast<int32_t>(nOffset - m_nLineStart) + 1, 1, 0, {}});
-        return m_scan.diagnostics.back();
+        return m_diagnostics.back();
     }
 
     // Neighbouring bytes with the same problem make one diagnostic; lower case and spaces only
     // while the byte stays the same, so the message can name it.
     void AddToRun(MapProblem problem, size_t nOffset, uint8_t byte) {
-        if (!m_scan.diagnostics.empty() && m_nRunEnd == nOffset) {
-            MapDiagnostic& last = m_scan.diagnostics.back();
+        if (!m_diagnostics.empty() && m_nRunEnd == nOffset) {
+            MapDiagnostic& last = m_diagnostics.back();
             const bool bSameByte = !last.values.empty() && last.values.back() == byte;
             const bool bAnyByte = problem == MapProblem::Control || problem == MapProblem::Unknown;
             if (last.problem == problem && (bAnyByte || bSameByte)) {
@@ -156,8 +146,8 @@ class CScanner {
     }
 
     const uint8_t* m_pData;
-    size_t m_nSize;
-    MapScan m_scan{};
+    size_t m_nEnd;
+    std::vector<MapDiagnostic> m_diagnostics;
     int32_t m_nCol = 0;
     int32_t m_nRow = 0;  // stops at 13, as in the reader
     int32_t m_nLine = 1;
@@ -178,10 +168,10 @@ class CScanner {
                  : std::string(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
-// The bytes of a run; a run of one byte value names it once and counts it.
-std::string ByteValues(const std::vector<uint8_t>& values) {
+// The bytes of a run; a run of one byte value names it once (the message counts it).
+std::string ByteValues(const std::vector<uint8_t>& values, bool bOneValue) {
     std::string text;
-    if (std::all_of(values.begin(), values.end(), [&](uint8_t v) { return v == values[0]; })) {
+    if (bOneValue) {
         return Printf("0x%02X ", values[0]);
     }
     for (size_t i = 0; i < values.size() && i < MAX_VALUES_SHOWN; ++i) {
@@ -195,24 +185,9 @@ std::string ByteValues(const std::vector<uint8_t>& values) {
 
 }  // namespace
 
-MapScan ScanMap(const uint8_t* pData, size_t nSize) {
-    return CScanner(pData, nSize).Run();
-}
-
-void LineColumnOf(const uint8_t* pData, size_t nSize, size_t nOffset, int32_t& nLine,
-                  int32_t& nColumn) {
-    nLine = 1;
-    size_t nLineStart = 0;
-    for (size_t i = 0; i < nOffset && i < nSize; ++i) {
-        if (pData[i] == BYTE_CR && i + 1 < nOffset && pData[i + 1] == BYTE_LF) {
-            ++i;
-        }
-        if (pData[i] == BYTE_CR || pData[i] == BYTE_LF) {
-            ++nLine;
-            nLineStart = i + 1;
-        }
-    }
-    nColumn = static_cast<int32_t>(nOffset - nLineStart) + 1;
+std::vector<MapDiagnostic> ScanMap(const uint8_t* pData, size_t nSize, MapRead read,
+                                   size_t nCutOffset) {
+    return CScanner(pData, read == MapRead::CutShort ? nCutOffset : nSize).Run(read, nSize);
 }
 
 std::string DiagnosticMessage(const MapDiagnostic& d) {
@@ -234,10 +209,10 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
             text = TEXT_SPACE;
             break;
         case MapProblem::Control:
-            text = Printf(TEXT_CONTROL, plural, ByteValues(d.values).c_str());
+            text = Printf(TEXT_CONTROL, plural, ByteValues(d.values, bOneValue).c_str());
             break;
         case MapProblem::Unknown:
-            text = Printf(TEXT_UNKNOWN, plural, ByteValues(d.values).c_str());
+            text = Printf(TEXT_UNKNOWN, plural, ByteValues(d.values, bOneValue).c_str());
             break;
         case MapProblem::ShortLine:
             return Printf(TEXT_SHORT_LINE, d.nCount);
@@ -250,8 +225,6 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
             return d.nCount > 1 ? text + Printf(TEXT_IN_ALL, d.nCount) : text;
         case MapProblem::ByteOrderMark:
             return TEXT_BOM;
-        case MapProblem::NotWrittenForm:
-            return TEXT_NOT_WRITTEN_FORM;
     }
     return d.nCount > 1 && bOneValue ? text + Printf(TEXT_IN_A_ROW, d.nCount) : text;
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "commands.h"
@@ -12,16 +13,21 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
     std::vector<uint8_t> bytes;
     Field field{};
     MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
     for (const std::string& path : files) {
-        if (const int e = ReadFileBytes(path.c_str(), bytes); e != 0) {
+        int e = ReadFileBytes(path.c_str(), bytes);
+        if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
+            e = ENOMEM;
+        }
+        if (e != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
             status = EXIT_TROUBLE;
             continue;
         }
-        const std::vector<MapDiagnostic> diagnostics = CheckMapBytes(bytes, field, read);
-        // Compared byte for byte, so a clean file is never rewritten and keeps its times.
-        if (IsWrittenForm(bytes, field)) {
+        // No diagnostic means the bytes are the written form, so a clean file is never rewritten
+        // and keeps its times.
+        if (diagnostics.empty()) {
             continue;
         }
         if (read == MapRead::CutShort && !options.bForce) {
@@ -36,9 +42,9 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
             status = std::max(status, EXIT_FOUND);
             continue;
         }
-        if (const int e = SaveMapFile(path.c_str(), field); e != 0) {
+        if (const int eSave = SaveMapFile(path.c_str(), field); eSave != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), std::strerror(e));
+            std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), std::strerror(eSave));
             status = EXIT_TROUBLE;
             continue;
         }

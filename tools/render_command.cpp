@@ -45,14 +45,18 @@ int WritePng(const std::vector<uint8_t>& png, const std::string& output, std::FI
 
 int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> bytes;
-    if (const int e = ReadFileBytes(options.map.c_str(), bytes); e != 0) {
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    int e = ReadFileBytes(options.map.c_str(), bytes);
+    if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
+        e = ENOMEM;
+    }
+    if (e != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_CANNOT_READ, options.map.c_str(), std::strerror(e));
         return EXIT_TROUBLE;
     }
-    Field field{};
-    MapRead read = MapRead::Whole;
-    const std::vector<MapDiagnostic> diagnostics = CheckMapBytes(bytes, field, read);
     if (read == MapRead::CutShort) {
         // The editor opens such a file with a warning and shows what it read; so does this.
         std::fputs(FormatDiagnostic(options.map, diagnostics.back()).c_str(), err);

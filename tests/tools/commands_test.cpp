@@ -12,8 +12,8 @@
 namespace {
 
 const Bytes CLEAN = WrittenBytes(SampleField());
-const Bytes CR_ONLY = SampleWithLineEnds("\r");
-const Bytes CUT_SHORT = SampleWithLineEnds("\n");
+const Bytes CR_ONLY = WrittenBytes(SampleField(), "\r");
+const Bytes CUT_SHORT = WrittenBytes(SampleField(), "\n");
 
 int CountLines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));

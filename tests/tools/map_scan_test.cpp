@@ -45,8 +45,10 @@ Bytes WithFirstLine(const std::string& line) {
 std::vector<std::string> Lines(const Bytes& bytes) {
     Field field{};
     MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    EXPECT_TRUE(CheckMapBytes(bytes, field, read, diagnostics));
     std::vector<std::string> lines;
-    for (const MapDiagnostic& d : CheckMapBytes(bytes, field, read)) {
+    for (const MapDiagnostic& d : diagnostics) {
         std::string line = FormatDiagnostic("m.txt", d);
         line.pop_back();
         lines.push_back(line);
@@ -84,9 +86,9 @@ TEST(CheckDiagnostics, EachProblemIsReportedOnceAtItsPlace) {
     }
     const std::vector<DiagnosticCase> cases = {
         {"written form", WrittenBytes(SampleField()), {}},
-        {"CR-only line ends", SampleWithLineEnds("\r"), crOnly},
+        {"CR-only line ends", WrittenBytes(SampleField(), "\r"), crOnly},
         {"LF-only line ends",
-         SampleWithLineEnds("\n"),
+         WrittenBytes(SampleField(), "\n"),
          {W("1:27", lfOnly), W("2:1", cut + "323 bytes after it are dropped")}},
         {"a line of 27 cells",
          Inserted(written, 2 * 28 + 26, "."),
@@ -192,47 +194,40 @@ std::vector<Bytes> MixedInputs() {
     return inputs;
 }
 
-// The scanner is a second reader; it must see every file exactly as ReadMap does, and the
-// check's memory-buffer path must match the editor's file path.
+// check reads from memory what the editor reads from the file: the same field, the same end,
+// and the cut diagnostic at the byte ftell puts just behind.
 TEST(MapScan, ReadsEveryInputAsTheEditorDoes) {
     ScratchFolder folder;
     for (const Bytes& bytes : MixedInputs()) {
         const std::string path = folder.Write("m.txt", bytes);
         const EditorRead editor = ReadAsEditor(path);
-        const MapScan scan = ScanMap(bytes.data(), bytes.size());
         const std::string text(bytes.begin(), bytes.end());
-        ASSERT_EQ(scan.field, editor.field) << testing::PrintToString(text);
-        ASSERT_EQ(scan.bCutShort, editor.read == MapRead::CutShort) << testing::PrintToString(text);
-        if (scan.bCutShort) {
-            ASSERT_EQ(static_cast<long>(scan.nCutOffset), editor.nCutOffset);
-        }
 
         Field field{};
         MapRead read = MapRead::Whole;
-        size_t nCutOffset = 0;
-        ASSERT_TRUE(ReadMapBytes(bytes, field, read, nCutOffset));
-        ASSERT_EQ(field, editor.field);
-        ASSERT_EQ(read, editor.read);
-        if (read == MapRead::CutShort) {
-            ASSERT_EQ(static_cast<long>(nCutOffset), editor.nCutOffset);
+        std::vector<MapDiagnostic> diagnostics;
+        ASSERT_TRUE(CheckMapBytes(bytes, field, read, diagnostics));
+        ASSERT_EQ(field, editor.field) << testing::PrintToString(text);
+        ASSERT_EQ(read, editor.read) << testing::PrintToString(text);
+        const bool bCutLast =
+            !diagnostics.empty() && diagnostics.back().problem == MapProblem::CutShort;
+        ASSERT_EQ(bCutLast, editor.read == MapRead::CutShort) << testing::PrintToString(text);
+        if (bCutLast) {
+            ASSERT_EQ(static_cast<long>(diagnostics.back().nOffset), editor.nCutOffset);
         }
     }
 }
 
-// A file gives no diagnostic exactly when opening and saving would give back its very bytes,
-// and the check never needs its last-resort diagnostic.
+// A file gives no diagnostic exactly when opening and saving would give back its very bytes.
 TEST(MapScan, NoDiagnosticExactlyForTheWrittenForm) {
     for (const Bytes& bytes : MixedInputs()) {
-        const MapScan scan = ScanMap(bytes.data(), bytes.size());
-        const std::string text(bytes.begin(), bytes.end());
-        ASSERT_EQ(scan.diagnostics.empty(), bytes == WrittenBytes(scan.field))
-            << testing::PrintToString(text);
-        ASSERT_EQ(IsWrittenForm(bytes, scan.field), bytes == WrittenBytes(scan.field));
         Field field{};
         MapRead read = MapRead::Whole;
-        for (const MapDiagnostic& d : CheckMapBytes(bytes, field, read)) {
-            ASSERT_NE(d.problem, MapProblem::NotWrittenForm) << testing::PrintToString(text);
-        }
+        std::vector<MapDiagnostic> diagnostics;
+        ASSERT_TRUE(CheckMapBytes(bytes, field, read, diagnostics));
+        const std::string text(bytes.begin(), bytes.end());
+        ASSERT_EQ(diagnostics.empty(), bytes == WrittenBytes(field))
+            << testing::PrintToString(text);
     }
 }
 

@@ -159,7 +159,7 @@ TEST_F(Render, DefaultSheetAndTheGridAlone) {
 
 // A cut-short map renders what the editor would show, with the diagnostic on stderr.
 TEST_F(Render, CutShortMapShowsWhatWasRead) {
-    const std::string cut = m_folder.Write("cut.txt", SampleWithLineEnds("\n"));
+    const std::string cut = m_folder.Write("cut.txt", WrittenBytes(SampleField(), "\n"));
     const ToolRun run = RunTool({"render", cut, "--sprites", m_sheet, "-o", "-"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind(cut + ":2:1: warning: read cut short", 0), 0u) << run.err;

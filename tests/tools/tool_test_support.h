@@ -21,14 +21,14 @@ inline Bytes B(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-// The 364 bytes the editor saves for the field.
-inline Bytes WrittenBytes(const Field& field) {
+// The field's 13 lines, each ended by lineEnd: with CR LF, the 364 bytes the editor saves.
+inline Bytes WrittenBytes(const Field& field, const std::string& lineEnd = "\r\n") {
     std::string text;
     for (const auto& row : field) {
         for (uint8_t kind : row) {
             text += KIND_CHARS[kind];
         }
-        text += "\r\n";
+        text += lineEnd;
     }
     return B(text);
 }
@@ -43,19 +43,6 @@ inline Field SampleField() {
         }
     }
     return field;
-}
-
-// 13 lines of the sample field, each ended by the given bytes.
-inline Bytes SampleWithLineEnds(const std::string& lineEnd) {
-    std::string text;
-    const Field field = SampleField();
-    for (const auto& row : field) {
-        for (uint8_t kind : row) {
-            text += KIND_CHARS[kind];
-        }
-        text += lineEnd;
-    }
-    return B(text);
 }
 
 class ScratchFolder {
