@@ -169,6 +169,10 @@ int Render(CArguments& args, std::FILE* out, std::FILE* err) {
             options.output = value;
             bOutput = true;
         } else if (args.TakeValue("--sprites", value, bMissing)) {
+            // An empty path would quietly stand for the default lookup.
+            if (value.empty()) {
+                return UsageError(err, context, Quoted(TEXT_MISSING_VALUE, "--sprites"));
+            }
             options.sprites = value;
         } else if (args.TakeValue("--scale", value, bMissing)) {
             if (!bMissing && !ParseScale(value, options.nScale)) {

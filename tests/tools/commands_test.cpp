@@ -90,6 +90,13 @@ TEST(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{"render", "m.txt", "-o", "x.png", "--sprites"},
          "korridon-map render: option '--sprites' needs a value (try 'korridon-map render "
          "--help')\n"},
+        // An empty sheet path is as good as none, whichever way it is given.
+        {{"render", "m.txt", "-o", "x.png", "--sprites="},
+         "korridon-map render: option '--sprites' needs a value (try 'korridon-map render "
+         "--help')\n"},
+        {{"render", "m.txt", "-o", "x.png", "--sprites", ""},
+         "korridon-map render: option '--sprites' needs a value (try 'korridon-map render "
+         "--help')\n"},
         {{"render", "m.txt", "-o", "x.png", "--scale", "17"},
          "korridon-map render: scale '17' is not a whole number from 1 to 16 (try 'korridon-map "
          "render --help')\n"},
@@ -117,7 +124,7 @@ TEST(CommandLine, HelpAndVersion) {
         {{"check", "--help"}, "Usage: korridon-map check"},
         {{"normalize", "x.txt", "--help"}, "Usage: korridon-map normalize"},
         {{"render", "--help"}, "Usage: korridon-map render"},
-        {{"--version"}, "korridon-map 0.1.0\n"},
+        {{"--version"}, std::string("korridon-map ") + KORRIDON_VERSION + "\n"},
     };
     for (const auto& [args, start] : cases) {
         const ToolRun run = RunTool(args);
