@@ -70,8 +70,16 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
         bDefaultSheet ? LoadSheetWithFallback(sprites) : sprites.Load(options.sprites.c_str());
     if (nLoaded != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_NO_SPRITES,
-                     bDefaultSheet ? SHEET_FILE_NAME : options.sprites.c_str());
+        if (!bDefaultSheet) {
+            std::fprintf(err, TEXT_NO_SPRITES, options.sprites.c_str());
+        } else {
+            // Both places the lookup tried, so that a missing installed sheet shows too.
+            std::string tried = std::string("./") + SHEET_FILE_NAME;
+            if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
+                tried += ", " + installed;
+            }
+            std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, tried.c_str());
+        }
     }
     sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
     const auto image = std::make_unique<MapImage>();

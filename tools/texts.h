@@ -21,7 +21,6 @@ constexpr const char* TEXT_MISSING_LINES =
 constexpr const char* TEXT_NO_LINE_END = "no line end after the last line (written as CR LF)";
 constexpr const char* TEXT_EXTRA_LINE_END = "line end after the 13th row (dropped on saving)";
 constexpr const char* TEXT_BOM = "byte-order mark (read as three empty cells)";
-constexpr const char* TEXT_NOT_WRITTEN_FORM = "not in the written form";
 // Appended to a diagnostic that stands for a run of bytes or a series of line ends.
 constexpr const char* TEXT_IN_A_ROW = ", %d in a row";
 constexpr const char* TEXT_IN_ALL = ", %d in all";
@@ -42,6 +41,8 @@ constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES =
     "%s: cannot load the sprite sheet; rendering the grid alone\n";
+constexpr const char* TEXT_NO_DEFAULT_SPRITES =
+    "no sprite sheet found (%s); rendering the grid alone\n";
 constexpr const char* TEXT_RENDER_CUT_SHORT =
     "%s: rendering the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_STDOUT_NAME = "standard output";

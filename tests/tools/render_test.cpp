@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "compose.h"
+#include "sheet_location.h"
 #include "sprite_sheet.h"
 #include "tool_test_support.h"
 
@@ -139,14 +140,18 @@ TEST_F(Render, DashWritesThePngToStandardOutput) {
     ExpectPngShows(run.out, *Composed(SampleField(), m_sheet), 1);
 }
 
-// Without --sprites the sheet is ./sprite.bmp; without a loadable one, the grid alone.
+// Without --sprites the sheet is ./sprite.bmp, else the installed one; without a loadable one,
+// the grid alone, and the message names both places tried.
 TEST_F(Render, DefaultSheetAndTheGridAlone) {
     ASSERT_NE(*Composed(SampleField(), ""), *Composed(SampleField(), m_sheet));
+    const std::string installed = InstalledSheetPath();
+    ASSERT_FALSE(installed.empty());
+    ASSERT_NE(access(installed.c_str(), F_OK), 0) << "a sheet is installed beside the test";
     ASSERT_EQ(chdir(m_folder.Root().c_str()), 0);
     ToolRun run = RunTool({"render", "level.txt", "-o", "-"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "korridon-map: sprite.bmp: cannot load the sprite sheet; rendering the grid alone\n");
+    EXPECT_EQ(run.err, "korridon-map: no sprite sheet found (./sprite.bmp, " + installed +
+                           "); rendering the grid alone\n");
     ExpectPngShows(run.out, *Composed(SampleField(), ""), 1);
 
     m_folder.Write("sprite.bmp", SpriteSheetBmp());
@@ -154,6 +159,13 @@ TEST_F(Render, DefaultSheetAndTheGridAlone) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     ExpectPngShows(run.out, *Composed(SampleField(), m_sheet), 1);
+
+    // A sheet named on the command line has no stand-in, not even ./sprite.bmp.
+    run = RunTool({"render", "level.txt", "--sprites", "none.bmp", "-o", "-"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "korridon-map: none.bmp: cannot load the sprite sheet; rendering the grid alone\n");
+    ExpectPngShows(run.out, *Composed(SampleField(), ""), 1);
     ASSERT_EQ(chdir("/"), 0);
 }
 
