@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Times `korridon-map check --quiet` over 10,000 generated map files against `cat` of the same
 # files to /dev/null, in the same hyperfine run, and prints the ratio (goal: at most 2).
-#   bench/tools/check_vs_cat.sh [path/to/korridon-map]
+#   bench/tools/check_vs_cat.sh [path/to/korridon-map]   (default: the release build of
+#   scripts/test.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-tool=${1:-$root/build/tools/korridon-map}
+tool=${1:-$root/build-test/release/tools/korridon-map}
 [[ -x "$tool" ]] || { echo "check_vs_cat.sh: no executable at $tool (build korridon-map first)" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "check_vs_cat.sh: hyperfine is missing (scripts/deps.sh test)" >&2; exit 2; }
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# Nine in ten files are clean; the rest have CR-only or LF-only line ends, lower case, spaces,
-# tabs, short lines or extra bytes, the kinds of file a repository of levels really holds.
+# Two in ten files are clean; each of the other eight in ten has one kind of fault: CR-only or
+# LF-only line ends, lower case, spaces, a tab and a short line, missing lines, a byte-order mark
+# or a line too many, the kinds of file a repository of levels really holds. Odd files weigh
+# heavier than a real repository would, so that every diagnostic's cost is in the figure.
 python3 - "$dir" <<'PY'
 import random, sys
 folder = sys.argv[1]
@@ -42,6 +45,15 @@ for i in range(10000):
     with open(f"{folder}/map{i:05}.txt", "wb") as f:
         f.write(text.encode())
 PY
+
+# hyperfine -i below ignores exit codes, so one checked run first: a check that crashed or
+# stopped early must not get a ratio.
+status=0
+summary=$("$tool" check --quiet "$dir"/map*.txt) || status=$?
+if [[ $status -ne 1 || $summary != "10000 files checked, "* ]]; then
+    echo "check_vs_cat.sh: check exited $status with '$summary'; expected 1 and 10000 files checked" >&2
+    exit 1
+fi
 
 json="$dir/times.json"
 # The shell expands the file list for both commands alike (10,000 names are too long for one
