@@ -17,6 +17,20 @@ bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& rea
     return true;
 }
 
+bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& field, MapRead& read,
+                  std::vector<MapDiagnostic>& diagnostics, std::FILE* err) {
+    int e = ReadFileBytes(path.c_str(), bytes);
+    if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
+        e = ENOMEM;
+    }
+    if (e != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        return false;
+    }
+    return true;
+}
+
 int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
     int32_t nChecked = 0;
     int32_t nClean = 0;
@@ -27,13 +41,7 @@ int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out,
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
     for (const std::string& path : files) {
-        int e = ReadFileBytes(path.c_str(), bytes);
-        if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
-            e = ENOMEM;
-        }
-        if (e != 0) {
-            std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
             ++nUnreadable;
             continue;
         }

@@ -20,6 +20,11 @@ constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read
 bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                    std::vector<MapDiagnostic>& diagnostics);
 
+// Reads one file and checks its bytes as above. When it cannot, says so on err, naming the file,
+// and returns false.
+bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& field, MapRead& read,
+                  std::vector<MapDiagnostic>& diagnostics, std::FILE* err);
+
 int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err);
 
 struct NormalizeOptions {

@@ -15,13 +15,7 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
     for (const std::string& path : files) {
-        int e = ReadFileBytes(path.c_str(), bytes);
-        if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
-            e = ENOMEM;
-        }
-        if (e != 0) {
-            std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
             status = EXIT_TROUBLE;
             continue;
         }

@@ -48,13 +48,7 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     Field field{};
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
-    int e = ReadFileBytes(options.map.c_str(), bytes);
-    if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
-        e = ENOMEM;
-    }
-    if (e != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_READ, options.map.c_str(), std::strerror(e));
+    if (!CheckMapFile(options.map, bytes, field, read, diagnostics, err)) {
         return EXIT_TROUBLE;
     }
     if (read == MapRead::CutShort) {
