@@ -7,26 +7,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "editor.h"
 #include "scripted_services.h"
+#include "test_support.h"
 #include "texts.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Lines(const std::string& first) {
     std::string out = first + std::string(26 - first.size(), '-') + "\r\n";
@@ -107,7 +95,7 @@ TEST_F(MenuCommands, CancelledDialogsChangeNothing) {
 
 TEST_F(MenuCommands, OpenReplacesTheFieldAndRepaints) {
     const std::string path = Path("level.txt");
-    WriteFile(path, Lines("P.C"));
+    ASSERT_TRUE(WriteWholeFile(path, Lines("P.C")));
     Choose(path);
     m_editor.OnOpenMap();
     EXPECT_EQ(m_editor.m_field[0][0], CELL_P);
@@ -131,10 +119,10 @@ TEST_F(MenuCommands, AMapThatCannotBeWrittenOpensLikeAnyOther) {
             GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
         }
         path = m_mount + "/level.txt";
-        WriteFile(path, Lines("$"));
+        ASSERT_TRUE(WriteWholeFile(path, Lines("$")));
         ASSERT_EQ(mount(nullptr, m_mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     } else {
-        WriteFile(path, Lines("$"));
+        ASSERT_TRUE(WriteWholeFile(path, Lines("$")));
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     }
     std::FILE* update = std::fopen(path.c_str(), "r+b");
@@ -146,7 +134,7 @@ TEST_F(MenuCommands, AMapThatCannotBeWrittenOpensLikeAnyOther) {
 }
 
 TEST_F(MenuCommands, OpeningAnEmptyFileEmptiesTheFieldAndRepaints) {
-    WriteFile(Path("empty.txt"), "");
+    ASSERT_TRUE(WriteWholeFile(Path("empty.txt"), ""));
     Choose(Path("empty.txt"));
     m_editor.OnOpenMap();
     EXPECT_EQ(m_editor.m_field, Field{});
@@ -177,7 +165,7 @@ TEST_F(MenuCommands, ACutShortReadIsReportedAfterTheRepaint) {
     for (int i = 0; i < 13; ++i) {
         lfOnly += std::string(26, '#') + "\n";
     }
-    WriteFile(Path("unix.txt"), lfOnly);
+    ASSERT_TRUE(WriteWholeFile(Path("unix.txt"), lfOnly));
     Choose(Path("unix.txt"));
     m_editor.OnOpenMap();
     EXPECT_EQ(m_editor.m_field[0][25], CELL_HASH);
@@ -192,13 +180,13 @@ TEST_F(MenuCommands, SaveWritesTheWrittenFormWithoutRepaint) {
     m_editor.m_field = Field{};
     m_editor.m_field[0][0] = CELL_DOLLAR;
     m_editor.OnSaveMap();
-    EXPECT_EQ(ReadFile(Path("out.txt")), Lines("$"));
+    EXPECT_EQ(ReadWholeFile(Path("out.txt")), Lines("$"));
     EXPECT_EQ(m_services.m_nInvalidates, 0);
     EXPECT_TRUE(m_services.m_messages.empty());
 }
 
 TEST_F(MenuCommands, FailedSavesSayCannotWriteAndKeepTheOldFile) {
-    WriteFile(Path("locked.txt"), "old");
+    ASSERT_TRUE(WriteWholeFile(Path("locked.txt"), "old"));
     ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0444), 0);
     for (const std::string& path : {Path("locked.txt"), Path("no/such/folder.txt")}) {
         ScriptedServices services;
@@ -210,7 +198,7 @@ TEST_F(MenuCommands, FailedSavesSayCannotWriteAndKeepTheOldFile) {
         EXPECT_EQ(services.m_messages[0].caption, "Ошибка");
         EXPECT_EQ(editor.m_szPath, path);
     }
-    EXPECT_EQ(ReadFile(Path("locked.txt")), "old");
+    EXPECT_EQ(ReadWholeFile(Path("locked.txt")), "old");
 }
 
 TEST_F(MenuCommands, EachDialogStartsFromThePathLastChosen) {

@@ -2,6 +2,7 @@
 
 #include "editor.h"
 #include "scripted_services.h"
+#include "test_support.h"
 
 namespace {
 
@@ -100,16 +101,6 @@ TEST(PointerEditing, AreasBoundariesAndFlags) {
         EXPECT_EQ(editor.m_nTool, c.toolAfter) << where;
         EXPECT_EQ(services.m_nInvalidates, 0) << "the caller repaints, not the operation";
     }
-}
-
-int CountKind(const Field& field, uint8_t kind) {
-    int n = 0;
-    for (const auto& row : field) {
-        for (uint8_t k : row) {
-            n += k == kind;
-        }
-    }
-    return n;
 }
 
 class DotTool : public ::testing::Test {

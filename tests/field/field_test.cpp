@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 // A field drawn as 13 strings of 26 characters, '#' a wall and '-' empty.
@@ -28,16 +30,6 @@ std::string Picture(const Field& field) {
         out += '\n';
     }
     return out;
-}
-
-int CountKind(const Field& field, uint8_t kind) {
-    int n = 0;
-    for (const auto& row : field) {
-        for (uint8_t k : row) {
-            n += k == kind;
-        }
-    }
-    return n;
 }
 
 TEST(ClearField, EmptiesEveryCell) {

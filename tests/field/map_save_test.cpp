@@ -11,24 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "map_file.h"
+#include "test_support.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
@@ -96,7 +88,7 @@ TEST_F(SaveMapFileTest, NewFileGetsTheWrittenFormAndTheUsualMode) {
     const mode_t mask = umask(022);
     EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
     umask(mask);
-    EXPECT_EQ(ReadFile(Path("level.txt")), WrittenForm(SampleField()));
+    EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("level.txt")), 0644u);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
 }
@@ -104,7 +96,7 @@ TEST_F(SaveMapFileTest, NewFileGetsTheWrittenFormAndTheUsualMode) {
 TEST_F(SaveMapFileTest, ReplacedFileKeepsItsPermissionBits) {
     WriteFile(Path("level.txt"), OLD_CONTENT, 0604);
     EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
-    EXPECT_EQ(ReadFile(Path("level.txt")), WrittenForm(SampleField()));
+    EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("level.txt")), 0604u);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
 }
@@ -113,7 +105,7 @@ TEST_F(SaveMapFileTest, ReplacedFileKeepsItsPermissionBits) {
 TEST_F(SaveMapFileTest, ReadOnlyTargetIsRefusedUntouched) {
     WriteFile(Path("level.txt"), OLD_CONTENT, 0444);
     EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), EACCES);
-    EXPECT_EQ(ReadFile(Path("level.txt")), OLD_CONTENT);
+    EXPECT_EQ(ReadWholeFile(Path("level.txt")), OLD_CONTENT);
     EXPECT_EQ(ModeOf(Path("level.txt")), 0444u);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
 }
@@ -140,7 +132,7 @@ TEST_F(SaveMapFileTest, UnwritableFolderLeavesNothingBehind) {
     WriteFile(Path("level.txt"), OLD_CONTENT, 0644);
     ASSERT_EQ(chmod(m_dir.c_str(), 0555), 0);
     EXPECT_NE(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
-    EXPECT_EQ(ReadFile(Path("level.txt")), OLD_CONTENT);
+    EXPECT_EQ(ReadWholeFile(Path("level.txt")), OLD_CONTENT);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
 }
 
@@ -152,10 +144,10 @@ TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
     ASSERT_EQ(symlink("maps/new.txt", Path("dangling.txt").c_str()), 0);
 
     EXPECT_EQ(SaveMapFile(Path("chain.txt").c_str(), SampleField()), 0);
-    EXPECT_EQ(ReadFile(Path("maps/real.txt")), WrittenForm(SampleField()));
+    EXPECT_EQ(ReadWholeFile(Path("maps/real.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("maps/real.txt")), 0640u);
     EXPECT_EQ(SaveMapFile(Path("dangling.txt").c_str(), Field{}), 0);
-    EXPECT_EQ(ReadFile(Path("maps/new.txt")), WrittenForm(Field{}));
+    EXPECT_EQ(ReadWholeFile(Path("maps/new.txt")), WrittenForm(Field{}));
 
     for (const char* link : {"relative.txt", "chain.txt", "dangling.txt"}) {
         struct stat st {};
@@ -168,7 +160,7 @@ TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
 TEST_F(SaveMapFileTest, NamesAtTheLengthLimitCanBeSaved) {
     const std::string name(255, 'n');
     EXPECT_EQ(SaveMapFile(Path(name).c_str(), SampleField()), 0);
-    EXPECT_EQ(ReadFile(Path(name)), WrittenForm(SampleField()));
+    EXPECT_EQ(ReadWholeFile(Path(name)), WrittenForm(SampleField()));
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{name});
 }
 
@@ -206,7 +198,7 @@ TEST_F(SaveMapFileTest, FullDiskLeavesTheOldFileWhole) {
         }
     }
     EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ENOSPC);
-    EXPECT_EQ(ReadFile(level), OLD_CONTENT);
+    EXPECT_EQ(ReadWholeFile(level), OLD_CONTENT);
     EXPECT_EQ(Entries(m_mount), (std::set<std::string>{"filler", "filler2", "level.txt"}));
 }
 

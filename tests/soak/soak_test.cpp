@@ -20,13 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +33,7 @@
 #include "map_file.h"
 #include "qt_fixtures.h"
 #include "scripted_qt_window.h"
+#include "test_support.h"
 #include "texts.h"
 
 // Fontconfig keeps a cache for the life of the process that LeakSanitizer takes for a leak.
@@ -61,20 +60,6 @@ long EventsFromEnvironment() {
         }
     }
     return 100000;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
 }
 
 // The written form, built here from the kind characters rather than by the code under test.
@@ -201,7 +186,7 @@ class Soak {
                     EXPECT_TRUE(fs::is_empty(path, ec));
                     break;
                 default:
-                    EXPECT_EQ(ReadBytes(path), model.bytes);
+                    EXPECT_EQ(ReadWholeFile(path), model.bytes);
             }
         }
         // Every entry of every folder used is one the model knows: no temporary is left over.
@@ -267,7 +252,7 @@ class Soak {
         if (kind == FileModel::Folder) {
             ASSERT_TRUE(fs::create_directory(path));
         } else if (kind != FileModel::Missing) {
-            ASSERT_TRUE(WriteBytes(path, bytes));
+            ASSERT_TRUE(WriteWholeFile(path, bytes));
         }
         m_files[path] = {kind, bytes, field};
     }
@@ -441,7 +426,7 @@ class Soak {
             for (char& c : bytes) {
                 c = static_cast<char>(Uniform(0, 255));
             }
-            ASSERT_TRUE(WriteBytes(*answer, bytes));
+            ASSERT_TRUE(WriteWholeFile(*answer, bytes));
             m_files[*answer].bytes = bytes;
         }
         m_dialogAnswer = answer;
@@ -512,7 +497,7 @@ class Soak {
         if (answer && !bGood) {
             const FileModel* pModel = ModelOf(*answer);
             if (pModel != nullptr && pModel->kind == FileModel::Map) {
-                EXPECT_EQ(ReadBytes(*answer), pModel->bytes) << "a failed save keeps the file";
+                EXPECT_EQ(ReadWholeFile(*answer), pModel->bytes) << "a failed save keeps the file";
             }
         }
         if (!answer) {
@@ -530,7 +515,7 @@ class Soak {
         const auto link = m_links.find(*answer);
         FileModel& model = m_files[link != m_links.end() ? link->second : *answer];
         model = {FileModel::Map, WrittenForm(field), field};
-        EXPECT_EQ(ReadBytes(*answer), model.bytes);
+        EXPECT_EQ(ReadWholeFile(*answer), model.bytes);
     }
 
     void ExpectMessages(const std::vector<Message>& expected) {
