@@ -5,43 +5,11 @@
 #include "commands.h"
 #include "compose.h"
 #include "map_bytes.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "sheet_location.h"
 #include "sprite_sheet.h"
 #include "texts.h"
-
-namespace {
-
-int WritePng(const std::vector<uint8_t>& png, const std::string& output, std::FILE* out,
-             std::FILE* err) {
-    const bool bStdout = output == "-";
-    std::FILE* stream = bStdout ? out : std::fopen(output.c_str(), "wb");
-    int e = 0;
-    if (stream == nullptr) {
-        e = errno;
-    } else {
-        if (std::fwrite(png.data(), 1, png.size(), stream) != png.size() ||
-            std::fflush(stream) != 0) {
-            e = errno != 0 ? errno : EIO;
-        }
-        if (!bStdout && std::fclose(stream) != 0 && e == 0) {
-            e = errno;
-        }
-    }
-    if (e == 0) {
-        return EXIT_CLEAN;
-    }
-    if (!bStdout && stream != nullptr) {
-        std::remove(
-            output.c_str());  // a cut PNG is worse than none; nothing more to do if this fails
-    }
-    std::fprintf(err, "%s: ", TOOL_NAME);
-    std::fprintf(err, TEXT_CANNOT_WRITE, bStdout ? TEXT_STDOUT_NAME : output.c_str(),
-                 std::strerror(e));
-    return EXIT_TROUBLE;
-}
-
-}  // namespace
 
 int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> bytes;
@@ -86,5 +54,5 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_CANNOT_ENCODE, options.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
     }
-    return WritePng(png, options.output, out, err);
+    return WriteOutputFile(png, options.output, out, err);
 }
