@@ -142,7 +142,7 @@ CLI::Option* AddNumber(CLI::App& app, const CommandInfo& info, const char* name,
         for (char c : text) {
             bDigits = bDigits && c >= '0' && c <= '9';
         }
-        const int n = bDigits ? std::atoi(text.c_str()) : nMin - 1;
+        const long n = bDigits ? std::strtol(text.c_str(), nullptr, 10) : nMin - 1L;
         return n >= nMin && n <= nMax ? std::string() : Format(badValue, text);
     };
     return app.add_option(row.names, nValue, row.help)
@@ -191,7 +191,9 @@ std::string BashCompletion() {
             for (const std::string& name : CLI::detail::split(option.names, ',')) {
                 list += name + " ";
                 if (option.value != nullptr) {
-                    values[path + " " + name] = Patterns(option.completion);
+                    std::string key = path;
+                    key.append(" ").append(name);
+                    values[key] = Patterns(option.completion);
                 }
             }
         }
@@ -201,7 +203,7 @@ std::string BashCompletion() {
     auto table = [](const char* name, const std::map<std::string, std::string>& rows) {
         std::string text = std::string("    local -A ") + name + "=(\n";
         for (const auto& [key, value] : rows) {
-            text += "        [\"" + key + "\"]=\"" + value + "\"\n";
+            text.append("        [\"").append(key).append("\"]=\"").append(value).append("\"\n");
         }
         return text + "    )\n";
     };

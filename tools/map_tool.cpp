@@ -79,7 +79,8 @@ std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNo
                           node->pInfo != nullptr ? node->pInfo->summary : node->pGroup->summary);
     }
     for (const auto& [word, summary] : rows) {
-        text += "  " + word + std::string(nWidth + 2 - word.size(), ' ') + summary + "\n";
+        text.append("  ").append(word).append(nWidth + 2 - word.size(), ' ');
+        text.append(summary).append("\n");
     }
     text += at.pGroup == nullptr ? TEXT_HELP_TOOL_OPTIONS : TEXT_HELP_GROUP_OPTIONS;
     return text;
@@ -159,7 +160,7 @@ CNode& Reached(const std::vector<std::unique_ptr<CNode>>& nodes) {
 // What the parser threw, as our one-line usage error.
 std::string ParserProblem(const CLI::ParseError& e, const CNode& node, int argc,
                           const char* const* argv) {
-    const std::string what = e.what();
+    std::string what = e.what();
     const size_t colon = what.find(": ");
     const std::string name = colon == std::string::npos ? "" : what.substr(0, colon);
     if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
