@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "command.h"
 #include "commands.h"
 #include "sheet_commands.h"
 #include "sheet_file.h"
@@ -58,3 +59,31 @@ int RunSheetCheck(const SheetCheckOptions& options, std::FILE* out, std::FILE* e
     }
     return nTooSmall + nRefused > 0 ? EXIT_FOUND : EXIT_CLEAN;
 }
+
+namespace {
+
+constexpr OperandInfo SHEET_CHECK_OPERANDS[] = {{"FILE", Completion::Sheet, true}};
+
+CommandRun BindSheetCheck(CLI::App&, const CommandInfo&) {
+    return [](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        SheetCheckOptions options;
+        options.files = files;
+        return RunSheetCheck(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo SHEET_CHECK_COMMAND = {
+    "sheet check",
+    "FILE...",
+    "say whether the editor loads each sprite sheet, and if not, why",
+    "Loads each BMP file with the editor's own loader and prints one line a file: whether it\n"
+    "loads and holds the seven 16 x 16 frames the editor draws, and if not, the first rule it\n"
+    "breaks or what it lacks, with the header fields that matter; then a summary line.",
+    {},
+    SHEET_CHECK_OPERANDS,
+    "0 when every file loads and holds all seven frames, 1 when one is refused or\n"
+    "too small, 2 when a file could not be read.",
+    BindSheetCheck,
+};

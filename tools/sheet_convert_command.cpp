@@ -1,6 +1,8 @@
+#include <memory>
 #include <new>
 
 #include "bmp_writer.h"
+#include "command.h"
 #include "commands.h"
 #include "output_file.h"
 #include "png_reader.h"
@@ -98,3 +100,37 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     }
     return WriteOutputFile(bmp, options.output, out, err);
 }
+
+namespace {
+
+constexpr OptionInfo SHEET_CONVERT_OPTIONS[] = {
+    {"-o,--output", "OUT.bmp", "the BMP file to write; - writes to standard output",
+     Completion::Sheet, "no output given (-o OUT.bmp, or -o - for standard output)"},
+};
+constexpr OperandInfo SHEET_CONVERT_OPERANDS[] = {{"PNG", Completion::Png}};
+
+CommandRun BindSheetConvert(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<SheetConvertOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    return [pOptions](const std::vector<std::string>& pictures, std::FILE* out, std::FILE* err) {
+        SheetConvertOptions options = *pOptions;
+        options.input = pictures.front();
+        return RunSheetConvert(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo SHEET_CONVERT_COMMAND = {
+    "sheet convert",
+    "PNG -o OUT.bmp",
+    "make a sheet the editor loads from a PNG picture",
+    "Reads a PNG picture of any kind (palette, grey, RGB, with or without alpha, 1 to 16 bits)\n"
+    "and writes it as a 24-bit BMP that the editor loads, alpha composited over black, the\n"
+    "field's background. Samples are taken as stored: gamma and colour profiles are not applied.",
+    SHEET_CONVERT_OPTIONS,
+    SHEET_CONVERT_OPERANDS,
+    "0 when the sheet was written, 1 when the picture is smaller than 112 x 16 or\n"
+    "wider or higher than 16384, 2 when a file could not be read or written.",
+    BindSheetConvert,
+};

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <memory>
 
+#include "command.h"
 #include "commands.h"
 #include "compose.h"
 #include "label_font.h"
@@ -107,3 +108,38 @@ int RunSheetPreview(const SheetPreviewOptions& options, std::FILE* out, std::FIL
     }
     return WriteOutputFile(png, options.output, out, err);
 }
+
+namespace {
+
+constexpr OptionInfo SHEET_PREVIEW_OPTIONS[] = {
+    {"-o,--output", "OUT.png", "the PNG file to write; - writes to standard output",
+     Completion::Png, "no output given (-o OUT.png, or -o - for standard output)"},
+    {"--scale", "N", "enlarge every pixel to N x N, N from 1 to 16 (default: 4)"},
+};
+constexpr OperandInfo SHEET_PREVIEW_OPERANDS[] = {{"SHEET", Completion::Sheet}};
+
+CommandRun BindSheetPreview(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<SheetPreviewOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddNumber(app, info, "--scale", pOptions->nScale, MIN_SCALE, MAX_SCALE, TEXT_BAD_SCALE);
+    return [pOptions](const std::vector<std::string>& sheets, std::FILE* out, std::FILE* err) {
+        SheetPreviewOptions options = *pOptions;
+        options.sheet = sheets.front();
+        return RunSheetPreview(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo SHEET_PREVIEW_COMMAND = {
+    "sheet preview",
+    "SHEET -o OUT.png [--scale N]",
+    "draw a sheet's seven frames as the tool strip shows them",
+    "Draws the sheet's seven frames side by side as the editor's tool strip shows them, each\n"
+    "kind's map character under its frame, and writes the picture as a 24-bit PNG.",
+    SHEET_PREVIEW_OPTIONS,
+    SHEET_PREVIEW_OPERANDS,
+    "0 when the picture was written, 1 when the editor refuses the sheet, 2 when a file\n"
+    "could not be read or written.",
+    BindSheetPreview,
+};

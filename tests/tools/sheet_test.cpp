@@ -619,4 +619,46 @@ TEST(SheetPreview, ASmallSheetIsShownAsDrawnARefusedOneNotAtAll) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// ---- the command line
+
+TEST(SheetCommandLine, RunsEachCommandAndRefusesWhatItCannotUse) {
+    ScratchFolder folder;
+    const std::string sheet = folder.Write("sprite.bmp", MakeBmp(Sheet24()));
+    const std::string png = folder.Write("in.png", MakePng(Png(PNG_RGBA, 8)));
+    const std::string preview = folder.Path("strip.png");
+    const std::string bmp = folder.Path("out.bmp");
+
+    EXPECT_EQ(RunTool({"sheet", "check", sheet, sheet}).out, Check({sheet, sheet}).out);
+    ToolRun run = RunTool({"sheet", "preview", sheet, "--scale=2", "-o", preview});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Decoded decoded;
+    ASSERT_TRUE(DecodePng(ScratchFolder::Read(preview), decoded));
+    EXPECT_EQ(decoded.width, 224U);
+    run = RunTool({"sheet", "convert", "--output", bmp, png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    CSpriteSheet loaded;
+    EXPECT_EQ(loaded.Load(bmp.c_str()), 0);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+        {{"sheet"}, "korridon-map sheet: no command given (try 'korridon-map sheet --help')\n"},
+        {{"sheet", "check"},
+         "korridon-map sheet check: no FILE given (try 'korridon-map sheet "
+         "check --help')\n"},
+        {{"sheet", "preview", sheet},
+         "korridon-map sheet preview: no output given (-o OUT.png, or -o - for standard "
+         "output) (try 'korridon-map sheet preview --help')\n"},
+        {{"sheet", "preview", sheet, "-o", preview, "--scale", "17"},
+         "korridon-map sheet preview: scale '17' is not a whole number from 1 to 16 (try "
+         "'korridon-map sheet preview --help')\n"},
+        {{"sheet", "convert", png, png, "-o", bmp},
+         "korridon-map sheet convert: only one PNG, got '" + png +
+             "' as well (try 'korridon-map sheet convert --help')\n"},
+    };
+    for (const auto& [args, error] : usage) {
+        run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(run.err, error);
+    }
+}
+
 }  // namespace
