@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t SIGNATURE_BYTES = 8;
 constexpr size_t RGBA_BYTES = 4;
+// Deflate never makes more than 1032 bytes of one, so a file this many times smaller than its
+// stored rows cannot hold them; refusing it first keeps a 100-byte file from taking a gigabyte.
+constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 
 // libpng reports errors by calling back and leaves through longjmp; the message is kept here.
 struct ReadState {
@@ -43,7 +46,8 @@ void OnRead(png_structp png, png_bytep data, size_t count) {
 
 // Everything libpng may leave through longjmp runs here, where no object with a destructor lives
 // between the setjmp and any call into libpng; picture is the caller's.
-PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, RgbaPicture& picture) {
+PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, uint64_t nFileBytes,
+                    RgbaPicture& picture) {
     // libpng's one way out of an error; nothing here needs a destructor run.
     if (setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
         return PngRead::BROKEN;
@@ -56,6 +60,10 @@ PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, RgbaPict
     picture.nHeight = height;
     if (width > nMaxSide || height > nMaxSide) {
         return PngRead::TOO_LARGE;
+    }
+    // The rows as stored, before any conversion: a lower bound of what the data inflates to.
+    if (uint64_t{height} * png_get_rowbytes(png, info) > DEFLATE_MAX_RATIO * nFileBytes) {
+        png_error(png, "the file is too short to hold a picture of its size");
     }
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
@@ -106,7 +114,8 @@ PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, RgbaPict
 
 }  // namespace
 
-PngRead ReadPng(std::FILE* stream, uint32_t nMaxSide, RgbaPicture& picture, std::string& error) {
+PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, uint32_t nMaxSide, RgbaPicture& picture,
+                std::string& error) {
     picture = RgbaPicture{};
     error.clear();
     uint8_t signature[SIGNATURE_BYTES];
@@ -131,7 +140,7 @@ PngRead ReadPng(std::FILE* stream, uint32_t nMaxSide, RgbaPicture& picture, std:
         return PngRead::NO_MEMORY;
     }
     png_set_read_fn(png, &state, OnRead);
-    PngRead result = ReadPicture(png, info, nMaxSide, picture);
+    PngRead result = ReadPicture(png, info, nMaxSide, nFileBytes, picture);
     png_destroy_read_struct(&png, &info, nullptr);
     if (state.nReadErrno != 0) {
         result = PngRead::READ_ERROR;

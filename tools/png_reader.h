@@ -21,7 +21,10 @@ enum class PngRead : uint8_t {
     READ_ERROR,  // the stream failed; error says why
 };
 
-// Reads the stream from its start: palette, grey, grey with alpha, RGB and RGBA pictures of any
-// bit depth, interlaced or not. Samples are taken as stored: 16-bit ones are rounded to 8 bits,
-// fewer bits are spread over 0 to 255, and gamma or colour profiles are not applied.
-PngRead ReadPng(std::FILE* stream, uint32_t nMaxSide, RgbaPicture& picture, std::string& error);
+// Reads the stream, nFileBytes long, from its start: palette, grey, grey with alpha, RGB and RGBA
+// pictures of any bit depth, interlaced or not. Samples are taken as stored: 16-bit ones are
+// rounded to 8 bits, fewer bits are spread over 0 to 255, and gamma or colour profiles are not
+// applied. A file too short for the size its header gives is BROKEN before any memory is taken for
+// it.
+PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, uint32_t nMaxSide, RgbaPicture& picture,
+                std::string& error);

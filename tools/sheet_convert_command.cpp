@@ -49,7 +49,8 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     }
     RgbaPicture picture;
     std::string error;
-    const PngRead read = ReadPng(stream, static_cast<uint32_t>(SHEET_MAX_SIDE), picture, error);
+    const PngRead read =
+        ReadPng(stream, nFileSize, static_cast<uint32_t>(SHEET_MAX_SIDE), picture, error);
     uint8_t start[2] = {};
     const bool bBmp = read == PngRead::NOT_PNG && std::fseek(stream, 0, SEEK_SET) == 0 &&
                       std::fread(start, 1, 2, stream) == 2 && start[0] == BMP_START[0] &&

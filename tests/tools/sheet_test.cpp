@@ -486,6 +486,19 @@ struct RefusedCase {
     const char* error;  // what follows "korridon-map: FILE: "
 };
 
+// The signature and a header for a width × height RGBA picture, then one empty IDAT and IEND.
+Bytes Promised(uint32_t width, uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    header.insert(header.end(), {8, PNG_RGBA, 0, 0, 0});
+    PutChunk(out, "IHDR", header);
+    PutChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    PutChunk(out, "IEND", {});
+    return out;
+}
+
 std::vector<RefusedCase> RefusedCases() {
     Bytes badCrc = MakePng(Png(PNG_RGB, 8));
     badCrc[badCrc.size() - 13] ^= 1;  // the last byte of IDAT's checksum
@@ -505,6 +518,9 @@ std::vector<RefusedCase> RefusedCases() {
         {"broken checksum", badCrc, 2, "cannot read the PNG: IDAT: CRC error\n"},
         {"cut in the data", Cut(whole, whole.size() / 2), 2,
          "cannot read the PNG: the file ends before the picture does\n"},
+        // Refused before the gigabyte such a picture would take is asked for.
+        {"16384 x 16384 promised in a few bytes", Promised(16384, 16384), 2,
+         "cannot read the PNG: the file is too short to hold a picture of its size\n"},
     };
 }
 
