@@ -237,7 +237,8 @@ std::string RefusalText(const SheetLoadReport& r) {
 }
 
 std::string HeaderFieldsText(const SheetLoadReport& r, uint64_t nFileSize) {
-    if (!r.bHeaders) {
+    // A PNG's bytes read as BMP fields are noise, and the hint already says what the file is.
+    if (!r.bHeaders || r.nSignature == PNG_SIGNATURE) {
         return Format(TEXT_SHEET_FILE_BYTES, static_cast<unsigned long long>(nFileSize));
     }
     std::string text = Format(TEXT_SHEET_FIELDS, r.nWidth, r.nHeight, r.nBitCount, r.nCompression,

@@ -159,7 +159,7 @@ Bytes Cut(Bytes bytes, size_t size) {
 struct CheckCase {
     const char* name;
     Bytes bytes;
-    const char* verdict;  // what follows "FILE: "
+    std::string verdict;  // what follows "FILE: "
 };
 
 std::vector<CheckCase> CheckCases() {
@@ -225,7 +225,8 @@ std::vector<CheckCase> CheckCases() {
          "picture (10 bytes)"},
         {"a PNG", png,
          "refused: the header gives 0 colour planes; a BMP has 1; the file is a PNG picture: "
-         "'korridon-map sheet convert' makes a BMP of it"},
+         "'korridon-map sheet convert' makes a BMP of it (" +
+             std::to_string(png.size()) + " bytes)"},
         {"no signature",
          Bmp(s24,
              [](BmpSpec& s) {
@@ -255,7 +256,7 @@ TEST_P(SheetCheck, SaysWhatTheLoaderMadeOfTheFile) {
     ScratchFolder folder;
     const std::string path = folder.Write("sheet.bmp", c.bytes);
     const ToolRun run = Check({path});
-    const bool bReady = std::strncmp(c.verdict, "loads:", 6) == 0;
+    const bool bReady = c.verdict.rfind("loads:", 0) == 0;
     EXPECT_EQ(run.status, bReady ? 0 : 1) << run.out;
     EXPECT_EQ(run.err, "");
     const std::string line = run.out.substr(0, run.out.find('\n'));
