@@ -165,7 +165,6 @@ SheetRefusal CSpriteSheet::ReadPicture(std::FILE* stream, SheetLoadReport& repor
     const uint32_t clrUsed = U32(info + 32);
     report.bHeaders = true;
     report.nSignature = U16(header);
-    report.nFileSize = U32(header + 2);
     report.nOffBits = offBits;
     report.nInfoSize = infoSize;
     report.nWidth = width;

@@ -32,7 +32,6 @@ struct SheetLoadReport {
     SheetRefusal refusal = SheetRefusal::NONE;
     bool bHeaders = false;  // the 54 header bytes were read
     uint16_t nSignature = 0;
-    uint32_t nFileSize = 0;
     uint32_t nOffBits = 0;
     uint32_t nInfoSize = 0;
     int32_t nWidth = 0;
