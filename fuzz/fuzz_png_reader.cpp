@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t loaded = sheet.LoadFrom(file);
     std::fclose(file);
     if (loaded != 0 || sheet.m_nWidth != static_cast<int32_t>(picture.nWidth) ||
-        sheet.m_nHeight != static_cast<int32_t>(picture.nHeight) ||
-        sheet.m_pPixels[0] != rgb[0] || sheet.m_pPixels[pixels * 3 - 1] != rgb[pixels * 3 - 1]) {
+        sheet.m_nHeight != static_cast<int32_t>(picture.nHeight) || sheet.m_pPixels[0] != rgb[0] ||
+        sheet.m_pPixels[pixels * 3 - 1] != rgb[pixels * 3 - 1]) {
         __builtin_trap();
     }
     return 0;
