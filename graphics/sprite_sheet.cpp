@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t FILE_HEADER_BYTES = 14;
 constexpr size_t INFO_HEADER_BYTES = 40;
-constexpr uint32_t MAX_SIDE = 16384;
 constexpr uint32_t PALETTE_ENTRIES = 256;
 constexpr size_t PIXEL_BYTES = 3;
 constexpr size_t CELL_ROW_BYTES = 16 * PIXEL_BYTES;  // a row of the editor's 16 × 16 frames
@@ -136,14 +135,24 @@ void CSpriteSheet::Reject() {
     m_nFrameTop = 0;
 }
 
-int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
+int32_t CSpriteSheet::LoadFrom(std::FILE* stream, SheetLoadReport* pReport) {
     // The old picture goes first, so that two never share the memory.
     Free();
-
-    uint8_t header[FILE_HEADER_BYTES + INFO_HEADER_BYTES];
-    if (!ReadExactly(stream, header, sizeof header)) {
+    SheetLoadReport local;
+    SheetLoadReport& report = pReport != nullptr ? *pReport : local;
+    report = SheetLoadReport{};
+    report.refusal = ReadPicture(stream, report);
+    if (report.refusal != SheetRefusal::NONE) {
         Reject();
         return 1;
+    }
+    return 0;
+}
+
+SheetRefusal CSpriteSheet::ReadPicture(std::FILE* stream, SheetLoadReport& report) {
+    uint8_t header[FILE_HEADER_BYTES + INFO_HEADER_BYTES];
+    if (!ReadExactly(stream, header, sizeof header)) {
+        return SheetRefusal::SHORT_HEADERS;
     }
     const uint8_t* info = header + FILE_HEADER_BYTES;
     const uint32_t offBits = U32(header + 10);
@@ -154,16 +163,34 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
     const uint16_t bitCount = U16(info + 14);
     const uint32_t compression = U32(info + 16);
     const uint32_t clrUsed = U32(info + 32);
+    report.bHeaders = true;
+    report.nSignature = U16(header);
+    report.nOffBits = offBits;
+    report.nInfoSize = infoSize;
+    report.nWidth = width;
+    report.nHeight = height;
+    report.nPlanes = planes;
+    report.nBitCount = bitCount;
+    report.nCompression = compression;
+    report.nClrUsed = clrUsed;
 
-    if (planes != 1 || compression != 0 || (bitCount != 24 && bitCount != 8)) {
-        Reject();
-        return 1;
+    if (planes != 1) {
+        return SheetRefusal::PLANES;
     }
-    if (infoSize < INFO_HEADER_BYTES || width <= 0 || static_cast<uint32_t>(width) > MAX_SIDE ||
-        height == 0 || height < -static_cast<int32_t>(MAX_SIDE) ||
-        height > static_cast<int32_t>(MAX_SIDE)) {
-        Reject();
-        return 1;
+    if (compression != 0) {
+        return SheetRefusal::COMPRESSION;
+    }
+    if (bitCount != 24 && bitCount != 8) {
+        return SheetRefusal::BIT_COUNT;
+    }
+    if (infoSize < INFO_HEADER_BYTES) {
+        return SheetRefusal::INFO_HEADER_SIZE;
+    }
+    if (width <= 0 || width > SHEET_MAX_SIDE) {
+        return SheetRefusal::WIDTH;
+    }
+    if (height == 0 || height < -SHEET_MAX_SIDE || height > SHEET_MAX_SIDE) {
+        return SheetRefusal::HEIGHT;
     }
     const bool bTopDown = height < 0;
     const auto rows = static_cast<size_t>(bTopDown ? -height : height);
@@ -172,43 +199,42 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
     // The rest of a larger info header is of no use here.
     uint64_t position = FILE_HEADER_BYTES + uint64_t{infoSize};
     if (!Skip(stream, infoSize - INFO_HEADER_BYTES)) {
-        Reject();
-        return 1;
+        return SheetRefusal::SHORT_INFO_HEADER;
     }
 
     // Entries the table does not hold stay black.
     uint8_t palette[PALETTE_ENTRIES * 4] = {};
     if (bitCount == 8) {
         if (clrUsed > PALETTE_ENTRIES) {
-            Reject();
-            return 1;
+            return SheetRefusal::COLOUR_COUNT;
         }
         const uint32_t entries = clrUsed == 0 ? PALETTE_ENTRIES : clrUsed;
         if (!ReadExactly(stream, palette, size_t{entries} * 4)) {
-            Reject();
-            return 1;
+            return SheetRefusal::SHORT_COLOUR_TABLE;
         }
         position += uint64_t{entries} * 4;
     }
 
     // A bfOffBits that points into the headers is wrong; the rows then follow them directly.
     if (offBits > position && !Skip(stream, offBits - position)) {
-        Reject();
-        return 1;
+        return SheetRefusal::SHORT_GAP;
     }
 
     const size_t stride = (cols * (bitCount / 8) + 3) / 4 * 4;
+    report.nRowsStart = std::max(position, uint64_t{offBits});
+    report.nRowBytes = stride;
     std::unique_ptr<uint8_t[]> source(new (std::nothrow) uint8_t[stride]);
     if (!source) {
-        Reject();
-        return 1;
+        return SheetRefusal::NO_MEMORY;
     }
     const size_t rowBytes = cols * PIXEL_BYTES;
     GrowingBlock pixels(rowBytes * rows);
     for (size_t i = 0; i < rows; ++i) {
-        if (!ReadExactly(stream, source.get(), stride) || !pixels.MakeRoom(rowBytes)) {
-            Reject();
-            return 1;
+        if (!ReadExactly(stream, source.get(), stride)) {
+            return SheetRefusal::SHORT_PIXELS;
+        }
+        if (!pixels.MakeRoom(rowBytes)) {
+            return SheetRefusal::NO_MEMORY;
         }
         uint8_t* out = pixels.Tail();
         const uint8_t* in = source.get();
@@ -223,14 +249,14 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
             SwapRedAndBlue(in, out, cols);
         }
         pixels.Grow(rowBytes);
+        report.nRowsRead = i + 1;
     }
     if (!bTopDown) {
         SwapRows(pixels.Data(), rowBytes, rows);
     }
     std::unique_ptr<uint8_t[]> targetOrder(new (std::nothrow) uint8_t[rowBytes * rows]);
     if (!targetOrder) {
-        Reject();
-        return 1;
+        return SheetRefusal::NO_MEMORY;
     }
     SwapRedAndBlue(pixels.Data(), targetOrder.get(), cols * rows);
 
@@ -245,7 +271,7 @@ int32_t CSpriteSheet::LoadFrom(std::FILE* stream) {
     m_nFrameRow = 0;
     m_nFrameLeft = 0;
     m_nFrameTop = 0;
-    return 0;
+    return SheetRefusal::NONE;
 }
 
 void CSpriteSheet::Free() {

@@ -6,13 +6,19 @@
 extern const CommandInfo CHECK_COMMAND;
 extern const CommandInfo NORMALIZE_COMMAND;
 extern const CommandInfo RENDER_COMMAND;
+extern const CommandInfo SHEET_CHECK_COMMAND;
+extern const CommandInfo SHEET_PREVIEW_COMMAND;
+extern const CommandInfo SHEET_CONVERT_COMMAND;
 
 namespace {
 
 const CommandInfo* const COMMANDS[] = {
-    &CHECK_COMMAND,
-    &NORMALIZE_COMMAND,
-    &RENDER_COMMAND,
+    &CHECK_COMMAND,       &NORMALIZE_COMMAND,     &RENDER_COMMAND,
+    &SHEET_CHECK_COMMAND, &SHEET_PREVIEW_COMMAND, &SHEET_CONVERT_COMMAND,
+};
+
+constexpr GroupInfo GROUPS[] = {
+    {"sheet", "check, preview and make sprite sheets"},
 };
 
 }  // namespace
@@ -21,7 +27,7 @@ std::span<const CommandInfo* const> Commands() {
     return COMMANDS;
 }
 
-// Words that gather commands ("korridon-map GROUP COMMAND"); none yet.
+// Words that gather commands ("korridon-map GROUP COMMAND").
 std::span<const GroupInfo> Groups() {
-    return {};
+    return GROUPS;
 }

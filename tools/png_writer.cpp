@@ -54,3 +54,27 @@ bool EncodeFieldPng(const MapImage& image, int32_t nScale, std::vector<uint8_t>&
     png.resize(nSize);
     return true;
 }
+
+bool EncodeRgbPng(uint32_t nWidth, uint32_t nHeight, const std::vector<uint8_t>& rgb,
+                  std::vector<uint8_t>& png, std::string& error) {
+    png.clear();
+    if (rgb.size() != size_t{nWidth} * nHeight * 3) {
+        error = "picture size does not match its pixels";
+        return false;
+    }
+    png_image info{};
+    info.version = PNG_IMAGE_VERSION;
+    info.width = nWidth;
+    info.height = nHeight;
+    info.format = PNG_FORMAT_RGB;
+    png_alloc_size_t nSize = PNG_IMAGE_PNG_SIZE_MAX(info);
+    png.resize(nSize);
+    if (png_image_write_to_memory(&info, png.data(), &nSize, 0, rgb.data(), 0, nullptr) == 0) {
+        error = info.message;
+        png_image_free(&info);
+        png.clear();
+        return false;
+    }
+    png.resize(nSize);
+    return true;
+}

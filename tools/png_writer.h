@@ -16,3 +16,8 @@ std::vector<uint8_t> ScaledRgb(const MapImage& image, int32_t nScale);
 // Encodes the image; on failure returns false with libpng's reason in error.
 bool EncodeFieldPng(const MapImage& image, int32_t nScale, std::vector<uint8_t>& png,
                     std::string& error);
+
+// Any picture of rgb rows (red, green, blue, top row first, no filler) as a 24-bit PNG; on failure
+// returns false with libpng's reason in error.
+bool EncodeRgbPng(uint32_t nWidth, uint32_t nHeight, const std::vector<uint8_t>& rgb,
+                  std::vector<uint8_t>& png, std::string& error);

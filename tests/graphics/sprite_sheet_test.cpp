@@ -31,13 +31,14 @@ const auto CASE_NAME = [](const auto& info) {
     return out;
 };
 
-int32_t LoadBytes(CSpriteSheet& sheet, const std::vector<uint8_t>& bytes) {
+int32_t LoadBytes(CSpriteSheet& sheet, const std::vector<uint8_t>& bytes,
+                  SheetLoadReport* pReport = nullptr) {
     std::FILE* stream = StreamOf(bytes);
     if (stream == nullptr) {
         ADD_FAILURE() << "no temporary file";
         return -1;
     }
-    const int32_t result = sheet.LoadFrom(stream);
+    const int32_t result = sheet.LoadFrom(stream, pReport);
     std::fclose(stream);
     return result;
 }
@@ -116,8 +117,13 @@ TEST_P(LoadValid, LoadsUprightWithTheFrameOnTheWholeSheet) {
     CSpriteSheet sheet;
     sheet.SetTarget(30, 40);
     sheet.SelectFrame(2, 3);
-    ASSERT_EQ(LoadBytes(sheet, MakeBmp(spec)), 0);
+    SheetLoadReport report;
+    report.refusal = SheetRefusal::NO_MEMORY;
+    ASSERT_EQ(LoadBytes(sheet, MakeBmp(spec), &report), 0);
+    EXPECT_EQ(report.refusal, SheetRefusal::NONE);
+    EXPECT_EQ(report.nBitCount, spec.bitCount);
     const int32_t rows = spec.height < 0 ? -spec.height : spec.height;
+    EXPECT_EQ(report.nRowsRead, static_cast<uint64_t>(rows));
     ASSERT_NE(sheet.m_pPixels, nullptr);
     EXPECT_EQ(sheet.m_nWidth, spec.width);
     EXPECT_EQ(sheet.m_nHeight, rows);
@@ -144,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, LoadValid, testing::ValuesIn(VALID), CASE_NAME)
 struct BrokenCase {
     const char* name;
     std::vector<uint8_t> bytes;
+    SheetRefusal refusal;  // the first rule the file breaks
 };
 
 std::vector<uint8_t> Cut(const BmpSpec& spec, size_t size) {
@@ -167,50 +174,61 @@ std::vector<BrokenCase> BrokenCases() {
     const BmpSpec s24 = Spec24(5, 3);  // 54 + 3 rows of 16
     const BmpSpec s8 = Spec8(5, 3);    // 54 + 1024 + 3 rows of 8
     return {
-        {"empty file", {}},
-        {"cut in the file header", Cut(s24, 10)},
-        {"cut in the info header", Cut(s24, 53)},
-        {"cut in a larger info header", Cut(With(s24, [](BmpSpec& s) { s.infoSize = 124; }), 100)},
-        {"cut in the colour table", Cut(s8, 54 + 1023)},
-        {"cut in a short colour table", Cut(Spec8(5, 3, 4), 54 + 15)},
-        {"cut before bfOffBits", Cut(With(s24, [](BmpSpec& s) { s.gap = 20; }), 54 + 19)},
-        {"24-bit, last filler byte missing", Cut(s24, 54 + 48 - 1)},
-        {"8-bit, last row missing", Cut(s8, 54 + 1024 + 16)},
-        {"top-down, cut in the rows", Cut(Spec24(5, -3), 54 + 20)},
-        {"width 0", Bmp(s24, [](BmpSpec& s) { s.width = 0; })},
-        {"width -1", Headers(With(s24, [](BmpSpec& s) { s.width = -1; }))},
-        {"width INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.width = INT_MIN; }))},
+        {"empty file", {}, SheetRefusal::SHORT_HEADERS},
+        {"cut in the file header", Cut(s24, 10), SheetRefusal::SHORT_HEADERS},
+        {"cut in the info header", Cut(s24, 53), SheetRefusal::SHORT_HEADERS},
+        {"cut in a larger info header", Cut(With(s24, [](BmpSpec& s) { s.infoSize = 124; }), 100),
+         SheetRefusal::SHORT_INFO_HEADER},
+        {"cut in the colour table", Cut(s8, 54 + 1023), SheetRefusal::SHORT_COLOUR_TABLE},
+        {"cut in a short colour table", Cut(Spec8(5, 3, 4), 54 + 15),
+         SheetRefusal::SHORT_COLOUR_TABLE},
+        {"cut before bfOffBits", Cut(With(s24, [](BmpSpec& s) { s.gap = 20; }), 54 + 19),
+         SheetRefusal::SHORT_GAP},
+        {"24-bit, last filler byte missing", Cut(s24, 54 + 48 - 1), SheetRefusal::SHORT_PIXELS},
+        {"8-bit, last row missing", Cut(s8, 54 + 1024 + 16), SheetRefusal::SHORT_PIXELS},
+        {"top-down, cut in the rows", Cut(Spec24(5, -3), 54 + 20), SheetRefusal::SHORT_PIXELS},
+        {"width 0", Bmp(s24, [](BmpSpec& s) { s.width = 0; }), SheetRefusal::WIDTH},
+        {"width -1", Headers(With(s24, [](BmpSpec& s) { s.width = -1; })), SheetRefusal::WIDTH},
+        {"width INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.width = INT_MIN; })),
+         SheetRefusal::WIDTH},
         // Whole files, so that the size bound and not a short read refuses them.
-        {"width 16385", Bmp(s24, [](BmpSpec& s) { s.width = 16385; })},
-        {"height 0", Bmp(s24, [](BmpSpec& s) { s.height = 0; })},
-        {"height 16385", Bmp(s24, [](BmpSpec& s) { s.height = 16385; })},
-        {"height -16385", Bmp(s24, [](BmpSpec& s) { s.height = -16385; })},
-        {"height INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.height = INT_MIN; }))},
+        {"width 16385", Bmp(s24, [](BmpSpec& s) { s.width = 16385; }), SheetRefusal::WIDTH},
+        {"height 0", Bmp(s24, [](BmpSpec& s) { s.height = 0; }), SheetRefusal::HEIGHT},
+        {"height 16385", Bmp(s24, [](BmpSpec& s) { s.height = 16385; }), SheetRefusal::HEIGHT},
+        {"height -16385", Bmp(s24, [](BmpSpec& s) { s.height = -16385; }), SheetRefusal::HEIGHT},
+        {"height INT_MIN", Headers(With(s24, [](BmpSpec& s) { s.height = INT_MIN; })),
+         SheetRefusal::HEIGHT},
         // Refused at the short read; that no 805 MB are taken first is what the fuzzer's
         // allocation limit watches.
-        {"16384 x 16384 promised, three rows held", Bmp(s24,
-                                                        [](BmpSpec& s) {
-                                                            s.width = 16384;
-                                                            s.height = 16384;
-                                                            s.cutAt = 54 + 3 * 16384 * 3;
-                                                        })},
-        {"planes 0", Bmp(s24, [](BmpSpec& s) { s.planes = 0; })},
-        {"planes 2", Bmp(s24, [](BmpSpec& s) { s.planes = 2; })},
-        {"RLE8", Bmp(s8, [](BmpSpec& s) { s.compression = 1; })},
-        {"bit fields", Bmp(s24, [](BmpSpec& s) { s.compression = 3; })},
-        {"1 bit", Bmp(s24, [](BmpSpec& s) { s.bitCount = 1; })},
-        {"4 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 4; })},
-        {"16 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 16; })},
-        {"32 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 32; })},
-        {"0 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 0; })},
-        {"12-byte core header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 12; })},
-        {"39-byte info header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 39; })},
-        {"257 colours", Bmp(s8, [](BmpSpec& s) { s.clrUsed = 257; })},
-        {"huge info header, file ends", Headers(With(s24,
-                                                     [](BmpSpec& s) {
-                                                         s.infoSize = 0xFFFFFFF0;
-                                                         s.bHeadersOnly = true;
-                                                     }))},
+        {"16384 x 16384 promised, three rows held",
+         Bmp(s24,
+             [](BmpSpec& s) {
+                 s.width = 16384;
+                 s.height = 16384;
+                 s.cutAt = 54 + 3 * 16384 * 3;
+             }),
+         SheetRefusal::SHORT_PIXELS},
+        {"planes 0", Bmp(s24, [](BmpSpec& s) { s.planes = 0; }), SheetRefusal::PLANES},
+        {"planes 2", Bmp(s24, [](BmpSpec& s) { s.planes = 2; }), SheetRefusal::PLANES},
+        {"RLE8", Bmp(s8, [](BmpSpec& s) { s.compression = 1; }), SheetRefusal::COMPRESSION},
+        {"bit fields", Bmp(s24, [](BmpSpec& s) { s.compression = 3; }), SheetRefusal::COMPRESSION},
+        {"1 bit", Bmp(s24, [](BmpSpec& s) { s.bitCount = 1; }), SheetRefusal::BIT_COUNT},
+        {"4 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 4; }), SheetRefusal::BIT_COUNT},
+        {"16 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 16; }), SheetRefusal::BIT_COUNT},
+        {"32 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 32; }), SheetRefusal::BIT_COUNT},
+        {"0 bits", Bmp(s24, [](BmpSpec& s) { s.bitCount = 0; }), SheetRefusal::BIT_COUNT},
+        {"12-byte core header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 12; }),
+         SheetRefusal::INFO_HEADER_SIZE},
+        {"39-byte info header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 39; }),
+         SheetRefusal::INFO_HEADER_SIZE},
+        {"257 colours", Bmp(s8, [](BmpSpec& s) { s.clrUsed = 257; }), SheetRefusal::COLOUR_COUNT},
+        {"huge info header, file ends",
+         Headers(With(s24,
+                      [](BmpSpec& s) {
+                          s.infoSize = 0xFFFFFFF0;
+                          s.bHeadersOnly = true;
+                      })),
+         SheetRefusal::SHORT_INFO_HEADER},
     };
 }
 
@@ -222,7 +240,9 @@ TEST_P(LoadBroken, RejectsAndKeepsSelectionAndTarget) {
     sheet.SetFrameSize(16, 16);
     sheet.SelectFrame(1, 1);
     sheet.SetTarget(30, 40);
-    EXPECT_EQ(LoadBytes(sheet, GetParam().bytes), 1);
+    SheetLoadReport report;
+    EXPECT_EQ(LoadBytes(sheet, GetParam().bytes, &report), 1);
+    EXPECT_EQ(report.refusal, GetParam().refusal);
     EXPECT_EQ(sheet.m_pPixels, nullptr);
     EXPECT_EQ(sheet.m_nWidth, 0);
     EXPECT_EQ(sheet.m_nHeight, 0);
@@ -236,6 +256,40 @@ TEST_P(LoadBroken, RejectsAndKeepsSelectionAndTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadBroken, testing::ValuesIn(BrokenCases()), CASE_NAME);
+
+TEST(SpriteSheetLoad, ReportsTheHeaderFieldsOfARefusedFile) {
+    CSpriteSheet sheet;
+    SheetLoadReport report;
+    BmpSpec spec = Spec24(112, 16);
+    spec.bitCount = 32;
+    spec.clrUsed = 3;
+    spec.signature = 0x1234;
+    ASSERT_EQ(LoadBytes(sheet, MakeBmp(spec), &report), 1);
+    EXPECT_EQ(report.refusal, SheetRefusal::BIT_COUNT);
+    EXPECT_TRUE(report.bHeaders);
+    EXPECT_EQ(report.nSignature, 0x1234);
+    EXPECT_EQ(report.nWidth, 112);
+    EXPECT_EQ(report.nHeight, 16);
+    EXPECT_EQ(report.nPlanes, 1);
+    EXPECT_EQ(report.nBitCount, 32);
+    EXPECT_EQ(report.nCompression, 0U);
+    EXPECT_EQ(report.nInfoSize, 40U);
+    EXPECT_EQ(report.nClrUsed, 3U);
+    EXPECT_EQ(report.nOffBits, 54U);
+
+    // Where the rows were cut: 8-bit, 13 wide, rows of 16 bytes behind a 1024-byte table.
+    ASSERT_EQ(LoadBytes(sheet, Cut(Spec8(13, 5), 54 + 1024 + 2 * 16 + 3), &report), 1);
+    EXPECT_EQ(report.refusal, SheetRefusal::SHORT_PIXELS);
+    EXPECT_EQ(report.nRowsStart, 54U + 1024U);
+    EXPECT_EQ(report.nRowBytes, 16U);
+    EXPECT_EQ(report.nRowsRead, 2U);
+
+    // A report from an earlier load does not linger.
+    ASSERT_EQ(LoadBytes(sheet, {1, 2, 3}, &report), 1);
+    EXPECT_EQ(report.refusal, SheetRefusal::SHORT_HEADERS);
+    EXPECT_FALSE(report.bHeaders);
+    EXPECT_EQ(report.nWidth, 0);
+}
 
 class TempDir : public testing::Test {
   protected:

@@ -172,6 +172,12 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         {{"korridon-map", "render", "a.txt", "-o", ""}, {"c.png", "levels"}},
         {{"korridon-map", "render", "a.txt", "--sprites", ""}, {"b.bmp", "levels"}},
         {{"korridon-map", "render", "--scale", ""}, {}},
+        {{"korridon-map", "sheet", "c"}, {"check", "convert"}},
+        {{"korridon-map", "sheet", "check", ""}, {"b.bmp", "levels"}},
+        {{"korridon-map", "sheet", "preview", ""}, {"b.bmp", "levels"}},
+        {{"korridon-map", "sheet", "preview", "b.bmp", "-o", ""}, {"c.png", "levels"}},
+        {{"korridon-map", "sheet", "convert", ""}, {"c.png", "levels"}},
+        {{"korridon-map", "sheet", "convert", "c.png", "--output", ""}, {"b.bmp", "levels"}},
     };
     for (const auto& [words, expected] : cases) {
         EXPECT_EQ(Complete(folder.Root(), words), expected) << testing::PrintToString(words);

@@ -1,0 +1,303 @@
+#include "sheet_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "field.h"
+#include "texts.h"
+
+namespace {
+
+constexpr uint16_t BMP_SIGNATURE = 0x4D42;  // "BM"
+constexpr uint16_t PNG_SIGNATURE = 0x5089;  // the first two bytes of every PNG file
+
+// A C variadic function, since only one can carry the attribute that has the compiler check
+// every call's arguments against its format.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+const char* CompressionName(uint32_t compression) {
+    switch (compression) {
+        case 0:
+            return TEXT_COMPRESSION_NONE;
+        case 1:
+            return "RLE8";
+        case 2:
+            return "RLE4";
+        case 3:
+            return "BI_BITFIELDS";
+        case 4:
+            return "JPEG";
+        case 5:
+            return "PNG";
+        case 6:
+            return "BI_ALPHABITFIELDS";
+        default:
+            return TEXT_COMPRESSION_UNKNOWN;
+    }
+}
+
+std::string CompressionRule(uint32_t compression) {
+    switch (compression) {
+        case 1:
+        case 2:
+            return Format(TEXT_RULE_RLE, CompressionName(compression));
+        case 3:
+        case 6:
+            return TEXT_RULE_BITFIELDS;
+        case 4:
+        case 5:
+            return Format(TEXT_RULE_EMBEDDED, CompressionName(compression));
+        default:
+            return Format(TEXT_RULE_COMPRESSION, compression);
+    }
+}
+
+std::string BitCountRule(uint16_t bitCount) {
+    switch (bitCount) {
+        case 1:
+        case 2:
+        case 4:
+            return Format(TEXT_RULE_BITS_FEW, bitCount);
+        case 16:
+        case 32:
+            return Format(TEXT_RULE_BITS_DEEP, bitCount);
+        default:
+            return Format(TEXT_RULE_BITS_OTHER, bitCount);
+    }
+}
+
+// "'a'", "'a' and 'b'", "'a', 'b' and 'c'".
+std::string CharList(const std::vector<char>& chars) {
+    std::string out;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) {
+            out += i + 1 == chars.size() ? " and " : ", ";
+        }
+        out += '\'';
+        out += chars[i];
+        out += '\'';
+    }
+    return out;
+}
+
+bool IsShortRead(SheetRefusal refusal) {
+    switch (refusal) {
+        case SheetRefusal::SHORT_HEADERS:
+        case SheetRefusal::SHORT_INFO_HEADER:
+        case SheetRefusal::SHORT_COLOUR_TABLE:
+        case SheetRefusal::SHORT_GAP:
+        case SheetRefusal::SHORT_PIXELS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, std::FILE*& stream, uint64_t& nSize) {
+    stream = nullptr;
+    nSize = 0;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int e = errno;
+        close(fd);
+        return e;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return NOT_REGULAR_FILE;
+    }
+    nSize = static_cast<uint64_t>(info.st_size);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        close(fd);
+        return e;
+    }
+    stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int e = errno;
+        close(fd);
+        return e;
+    }
+    return 0;
+}
+
+std::string ReadErrorText(int e) {
+    if (e == NOT_REGULAR_FILE) {
+        return TEXT_NOT_REGULAR;
+    }
+    if (e == ENOMEM) {
+        return TEXT_OUT_OF_MEMORY;
+    }
+    return std::strerror(e);
+}
+
+int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport& report,
+                  uint64_t& nFileSize) {
+    report = SheetLoadReport{};
+    std::FILE* stream = nullptr;
+    if (const int e = OpenRegularFile(path, stream, nFileSize); e != 0) {
+        return e;
+    }
+    errno = 0;
+    sheet.LoadFrom(stream, &report);
+    // A failed read is the disk's fault, not the file's: it is no verdict on the sheet.
+    int e = 0;
+    if (IsShortRead(report.refusal) && std::ferror(stream) != 0) {
+        e = errno != 0 ? errno : EIO;
+    } else if (report.refusal == SheetRefusal::NO_MEMORY) {
+        e = ENOMEM;
+    }
+    std::fclose(stream);  // opened for reading only: nothing to lose on closing
+    return e;
+}
+
+std::string RefusalText(const SheetLoadReport& r) {
+    std::string text;
+    switch (r.refusal) {
+        case SheetRefusal::NONE:
+            return {};
+        case SheetRefusal::SHORT_HEADERS:
+            return TEXT_RULE_SHORT_HEADERS;
+        case SheetRefusal::PLANES:
+            text = Format(TEXT_RULE_PLANES, r.nPlanes);
+            break;
+        case SheetRefusal::COMPRESSION:
+            text = CompressionRule(r.nCompression);
+            break;
+        case SheetRefusal::BIT_COUNT:
+            text = BitCountRule(r.nBitCount);
+            break;
+        case SheetRefusal::INFO_HEADER_SIZE:
+            text = r.nInfoSize == 12 ? std::string(TEXT_RULE_CORE_HEADER)
+                                     : Format(TEXT_RULE_INFO_HEADER, r.nInfoSize);
+            break;
+        case SheetRefusal::WIDTH:
+            text = r.nWidth > 0 ? TooLargeText(r.nWidth, 1)
+                                : Format(TEXT_RULE_NO_WIDTH, r.nWidth, SHEET_MAX_SIDE);
+            break;
+        case SheetRefusal::HEIGHT:
+            // A negative height is a picture stored top row first; its size is the magnitude.
+            text = r.nHeight == 0 ? Format(TEXT_RULE_NO_HEIGHT, SHEET_MAX_SIDE)
+                                  : TooLargeText(1, std::llabs(int64_t{r.nHeight}));
+            break;
+        case SheetRefusal::SHORT_INFO_HEADER:
+            text = Format(TEXT_RULE_SHORT_INFO, r.nInfoSize);
+            break;
+        case SheetRefusal::COLOUR_COUNT:
+            text = Format(TEXT_RULE_COLOURS, r.nClrUsed);
+            break;
+        case SheetRefusal::SHORT_COLOUR_TABLE:
+            text = Format(TEXT_RULE_SHORT_TABLE, r.nClrUsed == 0 ? 256U : r.nClrUsed);
+            break;
+        case SheetRefusal::SHORT_GAP:
+            text = Format(TEXT_RULE_SHORT_GAP, r.nOffBits);
+            break;
+        case SheetRefusal::SHORT_PIXELS: {
+            const auto rows =
+                static_cast<unsigned long long>(std::llabs(static_cast<long long>(r.nHeight)));
+            const unsigned long long need = r.nRowsStart + r.nRowBytes * rows;
+            text = Format(TEXT_RULE_SHORT_PIXELS, static_cast<unsigned long long>(r.nRowsRead),
+                          rows, need);
+            break;
+        }
+        case SheetRefusal::NO_MEMORY:
+            return TEXT_OUT_OF_MEMORY;
+    }
+    // The loader does not look at the signature, but a file that lacks it is seldom a BMP.
+    if (r.nSignature == PNG_SIGNATURE) {
+        text += TEXT_HINT_PNG;
+    } else if (r.nSignature != BMP_SIGNATURE) {
+        text += TEXT_HINT_NOT_BMP;
+    }
+    return text;
+}
+
+std::string HeaderFieldsText(const SheetLoadReport& r, uint64_t nFileSize) {
+    // A PNG's bytes read as BMP fields are noise, and the hint already says what the file is.
+    if (!r.bHeaders || r.nSignature == PNG_SIGNATURE) {
+        return Format(TEXT_SHEET_FILE_BYTES, static_cast<unsigned long long>(nFileSize));
+    }
+    std::string text = Format(TEXT_SHEET_FIELDS, r.nWidth, r.nHeight, r.nBitCount, r.nCompression,
+                              CompressionName(r.nCompression), r.nInfoSize, r.nClrUsed);
+    if (r.nPlanes != 1) {
+        text += Format(TEXT_SHEET_PLANES_FIELD, r.nPlanes);
+    }
+    return text;
+}
+
+std::string TooLargeText(int64_t nWidth, int64_t nHeight) {
+    if (nWidth > SHEET_MAX_SIDE) {
+        return Format(TEXT_RULE_WIDE, static_cast<long long>(nWidth), SHEET_MAX_SIDE);
+    }
+    if (nHeight > SHEET_MAX_SIDE) {
+        return Format(TEXT_RULE_HIGH, static_cast<long long>(nHeight), SHEET_MAX_SIDE);
+    }
+    return {};
+}
+
+std::string TooSmallText(int64_t nWidth, int64_t nHeight, bool bDrawn) {
+    std::vector<std::string> parts;
+    if (nWidth < SHEET_MIN_WIDTH) {
+        std::string part = Format(TEXT_SMALL_WIDTH, static_cast<int>(nWidth));
+        if (bDrawn) {
+            std::vector<std::string> effects;
+            std::vector<char> missing;
+            for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+                const int64_t left = int64_t{kind} * CELL_SIZE;
+                if (nWidth <= left) {
+                    missing.push_back(KIND_CHARS[static_cast<size_t>(kind)]);
+                } else if (nWidth < left + CELL_SIZE) {
+                    effects.push_back(
+                        Format(TEXT_SMALL_CUT, KIND_CHARS[static_cast<size_t>(kind)]));
+                }
+            }
+            if (!missing.empty()) {
+                effects.push_back(
+                    Format(missing.size() == 1 ? TEXT_SMALL_MISSING_ONE : TEXT_SMALL_MISSING,
+                           CharList(missing).c_str()));
+            }
+            for (size_t i = 0; i < effects.size(); ++i) {
+                part += i == 0 ? ": " : " and ";
+                part += effects[i];
+            }
+        }
+        parts.push_back(part);
+    }
+    if (nHeight < SHEET_MIN_HEIGHT) {
+        std::string part = Format(TEXT_SMALL_HEIGHT, static_cast<int>(nHeight));
+        if (bDrawn) {
+            part += std::string(": ") + TEXT_SMALL_ALL_CUT;
+        }
+        parts.push_back(part);
+    }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text += i == 0 ? "" : "; ";
+        text += parts[i];
+    }
+    return text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A sprite sheet file as the editor's loader sees it, and the plain words for why the loader
+// refuses it or why it is smaller than the frames the editor draws.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "compose.h"
+#include "sprite_sheet.h"
+
+// The smallest sheet that holds the seven frames the editor draws: the tool strip's size.
+constexpr int32_t SHEET_MIN_WIDTH = TOOL_IMAGE_WIDTH;
+constexpr int32_t SHEET_MIN_HEIGHT = TOOL_IMAGE_HEIGHT;
+
+// errno-like code for a path that names something other than a regular file.
+constexpr int NOT_REGULAR_FILE = -1;
+
+// Opens path for reading when it is a regular file (a FIFO or device is never waited on).
+// Returns 0 with stream set (the caller closes it), else an errno or NOT_REGULAR_FILE.
+int OpenRegularFile(const std::string& path, std::FILE*& stream, uint64_t& nSize);
+
+// The words for an error code of OpenRegularFile or LoadSheetFile.
+std::string ReadErrorText(int e);
+
+// Loads path with the editor's own loader. Returns 0 when the loader gave its verdict (in
+// report; the sheet holds the picture when it loaded), else the error code of a file that could
+// not be read: opening, a read error, or no memory for the picture.
+int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport& report,
+                  uint64_t& nFileSize);
+
+// The rule a refused file broke, in plain words.
+std::string RefusalText(const SheetLoadReport& report);
+// The header fields that matter, or the file's size when the headers could not be read.
+std::string HeaderFieldsText(const SheetLoadReport& report, uint64_t nFileSize);
+// Why a picture of this size is larger than the loader reads; empty when it is not.
+std::string TooLargeText(int64_t nWidth, int64_t nHeight);
+// Why a picture of this size is too small for the seven frames; empty when it is not.
+// bDrawn adds which frames the editor then draws cut or not at all.
+std::string TooSmallText(int64_t nWidth, int64_t nHeight, bool bDrawn);
