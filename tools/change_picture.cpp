@@ -53,16 +53,18 @@ void MarkCell(const MarkedCell& cell, const FrameImage& frame, MapImage& image) 
     }
     // Each inset pixel is the mean of the 2 x 2 frame pixels it stands for, so that thin lines
     // of the frame still show.
+    constexpr size_t FRAME_SIZE = CELL_SIZE;
     for (int32_t y = 0; y < INSET_SIZE; ++y) {
         for (int32_t x = 0; x < INSET_SIZE; ++x) {
             uint8_t* dst = PixelAt(image, left + INSET_OFFSET + x, top + INSET_OFFSET + y);
+            // The frame's rows are stored bottom-up, like the image's.
+            const size_t srcTop = FRAME_SIZE - 1 - 2 * static_cast<size_t>(y);
+            const size_t srcLeft = 2 * static_cast<size_t>(x);
             for (size_t c = 0; c < 3; ++c) {
                 int32_t sum = 0;
-                for (int32_t dy = 0; dy < 2; ++dy) {
-                    for (int32_t dx = 0; dx < 2; ++dx) {
-                        const auto row = static_cast<size_t>(CELL_SIZE - 1 - (2 * y + dy));
-                        const auto col = static_cast<size_t>(2 * x + dx);
-                        sum += frame[(row * CELL_SIZE + col) * 3 + c];
+                for (size_t dy = 0; dy < 2; ++dy) {
+                    for (size_t dx = 0; dx < 2; ++dx) {
+                        sum += frame[((srcTop - dy) * FRAME_SIZE + srcLeft + dx) * 3 + c];
                     }
                 }
                 dst[c] = static_cast<uint8_t>((sum + 2) / 4);

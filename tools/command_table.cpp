@@ -6,13 +6,13 @@
 extern const CommandInfo CHECK_COMMAND;
 extern const CommandInfo NORMALIZE_COMMAND;
 extern const CommandInfo RENDER_COMMAND;
+extern const CommandInfo DIFF_COMMAND;
+extern const CommandInfo MERGE_COMMAND;
 
 namespace {
 
 const CommandInfo* const COMMANDS[] = {
-    &CHECK_COMMAND,
-    &NORMALIZE_COMMAND,
-    &RENDER_COMMAND,
+    &CHECK_COMMAND, &NORMALIZE_COMMAND, &RENDER_COMMAND, &DIFF_COMMAND, &MERGE_COMMAND,
 };
 
 }  // namespace

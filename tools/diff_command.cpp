@@ -1,12 +1,13 @@
-#include "diff_command.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "change_picture.h"
+#include "command.h"
 #include "commands.h"
 #include "map_merge.h"
+#include "png_writer.h"
 #include "texts.h"
 
 namespace {
@@ -145,3 +146,48 @@ int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err) {
     }
     return changes.empty() ? EXIT_CLEAN : EXIT_FOUND;
 }
+
+namespace {
+
+constexpr OptionInfo DIFF_OPTIONS[] = {
+    {"--png", "OUT.png", "also draw the new level with each changed cell outlined",
+     Completion::Png},
+    {"--sprites", "SHEET.bmp", "the sprite sheet (default: ./sprite.bmp, else the installed one)",
+     Completion::Sheet},
+    {"--scale", "N", "enlarge every pixel to N x N, N from 1 to 16 (default: 1)"},
+};
+// git calls an external diff with 7 or 9 arguments, or 1; RunDiff tells its forms apart.
+constexpr OperandInfo DIFF_OPERANDS[] = {{"OLD", Completion::Map},
+                                         {"NEW", Completion::Map, false, true}};
+
+CommandRun BindDiff(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<DiffOptions>();
+    AddValue(app, info, "--png", pOptions->png);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    AddNumber(app, info, "--scale", pOptions->nScale, MIN_SCALE, MAX_SCALE, TEXT_BAD_SCALE);
+    return [pOptions](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        DiffOptions options = *pOptions;
+        options.files = files;
+        return RunDiff(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo DIFF_COMMAND = {
+    "diff",
+    "[--png OUT.png [--scale N] [--sprites SHEET.bmp]] OLD NEW",
+    "print the cells that differ between two levels",
+    "Reads both files as the editor does and prints one line per changed cell,\n"
+    "NEW:LINE:COLUMN: 'OLD-KIND' -> 'NEW-KIND', lines and columns of the written form counted\n"
+    "from 1, then a summary line. Files that differ only in bytes the editor reads alike are\n"
+    "the same level. The picture shows the new level as render draws it, each changed cell\n"
+    "outlined in magenta with its old kind at half size in its top-left corner (--scale 2\n"
+    "reads well). Also takes the 7 or 9 arguments git gives an external diff (git's path\n"
+    "names the lines); /dev/null, git's missing side, is no level: the empty field.",
+    DIFF_OPTIONS,
+    DIFF_OPERANDS,
+    "0 when the levels are the same cell for cell, 1 when they differ, 2 on an error;\n"
+    "called by git with its arguments, 0 whether they differ or not.",
+    BindDiff,
+};

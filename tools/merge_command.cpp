@@ -1,15 +1,16 @@
-#include "merge_command.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "change_picture.h"
+#include "command.h"
 #include "commands.h"
 #include "map_merge.h"
 #include "map_save.h"
 #include "output_file.h"
+#include "png_writer.h"
 #include "texts.h"
 
 namespace {
@@ -133,3 +134,55 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     }
     return nConflicts == 0 ? EXIT_CLEAN : EXIT_FOUND;
 }
+
+namespace {
+
+constexpr OptionInfo MERGE_OPTIONS[] = {
+    {"-o,--output", "OUT.txt", "write the result here instead of into OURS; - for standard output",
+     Completion::Map},
+    {"--name", "NAME", "the file the conflict lines name (git's %P; default: the one written)",
+     Completion::Map},
+    {"--png", "OUT.png", "also draw the result with each conflict outlined", Completion::Png},
+    {"--sprites", "SHEET.bmp", "the sprite sheet (default: ./sprite.bmp, else the installed one)",
+     Completion::Sheet},
+    {"--scale", "N", "enlarge every pixel to N x N, N from 1 to 16 (default: 1)"},
+};
+constexpr OperandInfo MERGE_OPERANDS[] = {
+    {"BASE", Completion::Map}, {"OURS", Completion::Map}, {"THEIRS", Completion::Map}};
+
+CommandRun BindMerge(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<MergeOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddValue(app, info, "--name", pOptions->name);
+    AddValue(app, info, "--png", pOptions->png);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    AddNumber(app, info, "--scale", pOptions->nScale, MIN_SCALE, MAX_SCALE, TEXT_BAD_SCALE);
+    return [pOptions](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        MergeOptions options = *pOptions;
+        options.base = files[0];
+        options.ours = files[1];
+        options.theirs = files[2];
+        return RunMerge(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo MERGE_COMMAND = {
+    "merge",
+    "[-o OUT.txt] [--name NAME] [--png OUT.png] BASE OURS THEIRS",
+    "merge two edits of a level cell by cell (a git merge driver)",
+    "Merges the changes from BASE to OURS and to THEIRS cell by cell: a cell changed on one\n"
+    "side takes that side's kind, one changed alike on both takes it, one changed differently\n"
+    "on both is a conflict. The result is saved into OURS (as git's merge driver\n"
+    "'korridon-map merge %O %A %B' must) in the written form, as the editor saves; with\n"
+    "conflicts it holds our kind in each, so it stays a level, and each conflict is printed\n"
+    "FILE:LINE:COLUMN: conflict: base 'X', ours 'Y', theirs 'Z'. The picture shows the result\n"
+    "with each conflict outlined in magenta and their kind at half size in its corner. A side\n"
+    "that cannot be read, or whose read was cut short, stops the merge: nothing is written.",
+    MERGE_OPTIONS,
+    MERGE_OPERANDS,
+    "0 when merged without conflicts, 1 with conflicts, 2 when a side could not be\n"
+    "read or was cut short, or the result could not be written.",
+    BindMerge,
+};

@@ -1,7 +1,5 @@
 // korridon-map diff through RunDiff: the cell lines, git's external-diff form and the picture.
 
-#include "diff_command.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -181,6 +179,32 @@ TEST_F(DiffTest, PictureOptionsThatCannotWork) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korridon-map: " + options.sprites + ": cannot load the sprite sheet\n");
     EXPECT_NE(access(options.png.c_str(), F_OK), 0);
+}
+
+// The parser leaves diff's operands to diff, which knows git's forms; merge takes three.
+TEST(DiffAndMergeCommandLine, OperandsAreCheckedOnce) {
+    ASSERT_EQ(unsetenv("GIT_DIFF_PATH_TOTAL"), 0);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"diff"}, "korridon-map diff: no OLD given (try 'korridon-map diff --help')\n"},
+        {{"diff", "a.txt"},
+         "korridon-map diff: needs OLD and NEW, or git's 7 or 9 arguments; got 1 (try "
+         "'korridon-map diff --help')\n"},
+        {{"diff", "a", "b", "c"},
+         "korridon-map diff: needs OLD and NEW, or git's 7 or 9 arguments; got 3 (try "
+         "'korridon-map diff --help')\n"},
+        {{"diff", "--scale", "0", "a", "b"},
+         "korridon-map diff: scale '0' is not a whole number from 1 to 16 (try 'korridon-map "
+         "diff --help')\n"},
+        {{"merge", "a", "b"},
+         "korridon-map merge: no THEIRS given (try 'korridon-map merge --help')\n"},
+        {{"merge", "a", "b", "c", "d"},
+         "korridon-map merge: unexpected operand 'd' (try 'korridon-map merge --help')\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, err);
+    }
 }
 
 // The test sheet's colour at sheet pixel (x, y), top-left origin, as red, green, blue.

@@ -1,11 +1,10 @@
 // korridon-map merge through RunMerge, on files in a scratch folder, as git's merge driver
 // calls it: BASE OURS THEIRS, the result written into OURS.
 
-#include "merge_command.h"
-
 #include <gtest/gtest.h>
 
 #include "change_picture.h"
+#include "commands.h"
 #include "png_test_support.h"
 #include "tool_test_support.h"
 
