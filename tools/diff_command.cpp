@@ -12,8 +12,8 @@
 
 namespace {
 
-// The stand-in git passes for the missing side of an added or deleted file; it is never opened,
-// since it stands for no level rather than an empty one.
+// The stand-in git passes for the missing side of an added or deleted file. It is never opened
+// (it names no file, whatever is there), and its level is the empty field.
 constexpr const char* ABSENT_FILE = "/dev/null";
 // Set by git in the environment of an external diff.
 constexpr const char* GIT_DIFF_ENV = "GIT_DIFF_PATH_TOTAL";
@@ -49,6 +49,15 @@ struct Sides {
 bool GitForm(const std::vector<std::string>& f) {
     return (f.size() == 7 || f.size() == 9) && IsGitHex(f[2]) && IsGitMode(f[3]) &&
            IsGitHex(f[5]) && IsGitMode(f[6]);
+}
+
+int FlushOut(std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+        return EXIT_TROUBLE;
+    }
+    return EXIT_CLEAN;
 }
 
 int UsageError(std::FILE* err, const std::string& what) {
@@ -94,7 +103,7 @@ int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err) {
     } else if (f.size() == 1 && std::getenv(GIT_DIFF_ENV) != nullptr) {
         // git's call for an unmerged path: there is no pair of levels to compare yet.
         std::fprintf(out, TEXT_DIFF_UNMERGED, f[0].c_str());
-        return std::fflush(out) == 0 ? EXIT_CLEAN : EXIT_TROUBLE;
+        return FlushOut(out, err);
     } else {
         std::string what = TEXT_DIFF_OPERANDS;
         what.replace(what.find("%d"), 2, std::to_string(f.size()));
@@ -124,9 +133,7 @@ int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err) {
     const int nChanged = static_cast<int>(changes.size());
     std::fprintf(out, TEXT_DIFF_SUMMARY, name.c_str(), nChanged, nChanged == 1 ? "" : "s",
                  bAdded ? TEXT_DIFF_ADDED : (bDeleted ? TEXT_DIFF_DELETED : ""));
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+    if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
 

@@ -98,19 +98,7 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     }
 
     const FieldMerge merge = MergeFields(base, ours, theirs);
-    for (const CellConflict& c : merge.conflicts) {
-        std::fprintf(report, TEXT_MERGE_CONFLICT, name.c_str(), c.nRow + 1, c.nCol + 1,
-                     KIND_CHARS[c.base], KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
-    }
     const int nConflicts = static_cast<int>(merge.conflicts.size());
-    if (nConflicts == 0) {
-        std::fprintf(report, TEXT_MERGE_CLEAN, name.c_str(), merge.nFromOurs,
-                     merge.nFromOurs == 1 ? "" : "s", merge.nFromTheirs, merge.nFromBoth);
-    } else {
-        std::fprintf(report, TEXT_MERGE_CONFLICTS, name.c_str(), nConflicts,
-                     nConflicts == 1 ? "" : "s", merge.nFromTheirs,
-                     merge.nFromTheirs == 1 ? "" : "s");
-    }
 
     // The picture first: when it fails, nothing has been written and OURS is as it was.
     if (!options.png.empty()) {
@@ -126,6 +114,20 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     }
     if (WriteResult(target, merge.merged, out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
+    }
+
+    // Reported once it is true: a merge that could not be saved is only an error.
+    for (const CellConflict& c : merge.conflicts) {
+        std::fprintf(report, TEXT_MERGE_CONFLICT, name.c_str(), c.nRow + 1, c.nCol + 1,
+                     KIND_CHARS[c.base], KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
+    }
+    if (nConflicts == 0) {
+        std::fprintf(report, TEXT_MERGE_CLEAN, name.c_str(), merge.nFromOurs,
+                     merge.nFromOurs == 1 ? "" : "s", merge.nFromTheirs, merge.nFromBoth);
+    } else {
+        std::fprintf(report, TEXT_MERGE_CONFLICTS, name.c_str(), nConflicts,
+                     nConflicts == 1 ? "" : "s", merge.nFromTheirs,
+                     merge.nFromTheirs == 1 ? "" : "s");
     }
     if (std::fflush(report) != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);

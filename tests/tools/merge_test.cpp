@@ -153,7 +153,11 @@ TEST_F(MergeTest, SidesThatCannotBeMergedLeaveOursAsItWas) {
     // And a result that cannot be saved is an error, not a merge.
     options = m_options;
     options.output = m_folder.Path("no/such/folder.txt");
-    EXPECT_EQ(Merge(options).status, 2);
+    const ToolRun unsaved = Merge(options);
+    EXPECT_EQ(unsaved.status, 2);
+    EXPECT_EQ(unsaved.out, "") << "no merge reported that was not saved";
+    EXPECT_EQ(unsaved.err,
+              "korridon-map: " + options.output + ": cannot save: No such file or directory\n");
 }
 
 }  // namespace
