@@ -42,6 +42,7 @@ class GitTest : public testing::Test {
             ASSERT_EQ(unsetenv(name), 0);
         }
         ASSERT_EQ(setenv("GIT_PAGER", "cat", 1), 0);
+        ASSERT_EQ(setenv("LC_ALL", "C", 1), 0);  // git's own messages, untranslated
         m_repo = m_folder.Path("repo");
         const std::string tool = ShellQuoted(KORRIDON_MAP_PATH);
         ASSERT_EQ(Run({"git", "-c", "init.defaultBranch=main", "init", "-q", m_repo}), 0);
