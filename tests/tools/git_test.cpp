@@ -127,7 +127,7 @@ class GitTest : public testing::Test {
     Field m_base = SampleField();
 };
 
-// Row 7 holds '#', '.', '!' at columns 3, 11 and 21 (1-based) in the sample.
+// Two designers edit row 7, at columns 3 and 21: a line merge would conflict, the cells do not.
 TEST_F(GitTest, EditsToDifferentCellsOfOneRowMergeCleanly) {
     ASSERT_EQ(m_base[6][2], CELL_DOT);
     ASSERT_EQ(m_base[6][20], CELL_DOLLAR);
