@@ -38,6 +38,9 @@ struct OperandInfo {
     const char* name;  // "FILE", "MAP"
     Completion completion = Completion::Map;
     bool bRepeats = false;  // "FILE...": one or more
+    // The last operand only: the parser neither requires it nor counts the operands from here
+    // on, and the command checks what it got (diff, for the forms git calls it in).
+    bool bOptional = false;
 };
 
 // The operands, checked against the command's OperandInfo, and the output streams.

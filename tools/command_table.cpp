@@ -6,6 +6,8 @@
 extern const CommandInfo CHECK_COMMAND;
 extern const CommandInfo NORMALIZE_COMMAND;
 extern const CommandInfo RENDER_COMMAND;
+extern const CommandInfo DIFF_COMMAND;
+extern const CommandInfo MERGE_COMMAND;
 extern const CommandInfo SHEET_CHECK_COMMAND;
 extern const CommandInfo SHEET_PREVIEW_COMMAND;
 extern const CommandInfo SHEET_CONVERT_COMMAND;
@@ -13,8 +15,8 @@ extern const CommandInfo SHEET_CONVERT_COMMAND;
 namespace {
 
 const CommandInfo* const COMMANDS[] = {
-    &CHECK_COMMAND,       &NORMALIZE_COMMAND,     &RENDER_COMMAND,
-    &SHEET_CHECK_COMMAND, &SHEET_PREVIEW_COMMAND, &SHEET_CONVERT_COMMAND,
+    &CHECK_COMMAND, &NORMALIZE_COMMAND,   &RENDER_COMMAND,        &DIFF_COMMAND,
+    &MERGE_COMMAND, &SHEET_CHECK_COMMAND, &SHEET_PREVIEW_COMMAND, &SHEET_CONVERT_COMMAND,
 };
 
 constexpr GroupInfo GROUPS[] = {

@@ -42,3 +42,33 @@ struct RenderOptions {
     int32_t nScale = 1;
 };
 int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err);
+
+struct DiffOptions {
+    // OLD NEW; or what git passes an external diff: path old-file old-hex old-mode new-file
+    // new-hex new-mode, two more (new path, similarity text) for a rename, or the path alone
+    // for an unmerged one.
+    std::vector<std::string> files;
+    std::string png;      // empty: no picture
+    std::string sprites;  // empty: ./sprite.bmp, else the sheet installed with the tool
+    int32_t nScale = 1;
+};
+
+// Exit status: 0 when the levels are the same cell for cell, 1 when they differ, 2 on an error.
+// Called in git's form, 0 whether they differ or not, since git takes any other status of an
+// external diff for a failure.
+int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err);
+
+struct MergeOptions {
+    std::string base;
+    std::string ours;
+    std::string theirs;
+    std::string output;   // empty: into OURS, as a git merge driver must; "-": standard output
+    std::string name;     // the file named in the conflict lines; empty: the one written
+    std::string png;      // empty: no picture
+    std::string sprites;  // empty: ./sprite.bmp, else the sheet installed with the tool
+    int32_t nScale = 1;
+};
+
+// Exit status: 0 merged cleanly, 1 conflicts (the result holds our kind in each), 2 when a side
+// could not be read or was cut short (nothing written), or the result could not be written.
+int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err);

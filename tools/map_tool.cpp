@@ -123,9 +123,12 @@ std::string UsageProblem(CNode& node) {
     }
     const auto operands = node.pInfo->operands;
     for (size_t i = node.operands.size(); i < operands.size(); ++i) {
-        return Quoted(TEXT_NO_OPERAND, operands[i].name);
+        if (!operands[i].bOptional) {
+            return Quoted(TEXT_NO_OPERAND, operands[i].name);
+        }
     }
-    if (!operands.empty() && !operands.back().bRepeats && node.operands.size() > operands.size()) {
+    if (!operands.empty() && !operands.back().bRepeats && !operands.back().bOptional &&
+        node.operands.size() > operands.size()) {
         const std::string& extra = node.operands[operands.size()];
         if (operands.size() == 1) {
             return Quoted(Quoted(TEXT_ONLY_ONE_OPERAND, operands[0].name).c_str(), extra);

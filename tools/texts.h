@@ -153,3 +153,25 @@ constexpr const char* TEXT_CONVERT_IS_BMP =
     "editor loads it\n";
 constexpr const char* TEXT_CONVERT_BAD_PNG = "%s: cannot read the PNG: %s\n";
 constexpr const char* TEXT_CONVERT_REFUSED = "%s: refused: %s\n";
+
+// diff and merge.
+constexpr const char* TEXT_DIFF_CELL = "%s:%d:%d: '%c' -> '%c'\n";
+constexpr const char* TEXT_DIFF_SUMMARY = "%s: %d cell%s changed%s\n";
+constexpr const char* TEXT_DIFF_ADDED = " (new file)";
+constexpr const char* TEXT_DIFF_DELETED = " (deleted file)";
+constexpr const char* TEXT_DIFF_UNMERGED =
+    "%s: unmerged, no cell diff until the merge is resolved\n";
+constexpr const char* TEXT_DIFF_CUT_SHORT =
+    "%s: comparing the part that was read, as the editor shows it\n";
+constexpr const char* TEXT_DIFF_OPERANDS = "needs OLD and NEW, or git's 7 or 9 arguments; got %d";
+constexpr const char* TEXT_MERGE_CONFLICT =
+    "%s:%d:%d: conflict: base '%c', ours '%c', theirs '%c'\n";
+constexpr const char* TEXT_MERGE_CLEAN =
+    "%s: merged, %d cell%s from ours, %d from theirs, %d changed alike\n";
+constexpr const char* TEXT_MERGE_CONFLICTS =
+    "%s: %d conflict%s, our kind kept in each; %d cell%s from theirs merged\n";
+constexpr const char* TEXT_MERGE_CUT_SHORT =
+    "%s: cannot merge: the read was cut short, and the merge would drop what follows the cut\n";
+constexpr const char* TEXT_CANNOT_LOAD_SPRITES = "%s: cannot load the sprite sheet\n";
+constexpr const char* TEXT_PNG_NOT_STDOUT =
+    "--png needs a file name: standard output carries the cell lines";

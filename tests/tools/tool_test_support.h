@@ -102,29 +102,37 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs korridon-map with the arguments (the program name is added).
-inline ToolRun RunTool(const std::vector<std::string>& args) {
-    std::vector<const char*> argv = {"korridon-map"};
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
+// Runs a command's function, run(out, err), with both streams captured.
+template <typename Run>
+ToolRun RunCaptured(Run run) {
     char* pOut = nullptr;
     char* pErr = nullptr;
     size_t nOut = 0;
     size_t nErr = 0;
     std::FILE* out = open_memstream(&pOut, &nOut);
     std::FILE* err = open_memstream(&pErr, &nErr);
-    ToolRun run;
+    ToolRun result;
     if (out == nullptr || err == nullptr) {
         ADD_FAILURE() << "open_memstream failed";
-        return run;
+        return result;
     }
-    run.status = RunMapTool(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.status = run(out, err);
     std::fclose(out);
     std::fclose(err);
-    run.out.assign(pOut, nOut);
-    run.err.assign(pErr, nErr);
+    result.out.assign(pOut, nOut);
+    result.err.assign(pErr, nErr);
     free(pOut);
     free(pErr);
-    return run;
+    return result;
+}
+
+// Runs korridon-map with the arguments (the program name is added).
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"korridon-map"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    return RunCaptured([&](std::FILE* out, std::FILE* err) {
+        return RunMapTool(static_cast<int>(argv.size()), argv.data(), out, err);
+    });
 }

@@ -1,0 +1,68 @@
+#pragma once
+// Pictures in the korridon-map tests: a sprite sheet made in code, and PNGs decoded with libpng,
+// the library that wrote them.
+
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compose.h"
+#include "tool_test_support.h"
+
+// A 24-bit bottom-up BMP of the seven 16 × 16 frames, every pixel's colour set by its place.
+inline Bytes SpriteSheetBmp() {
+    const int32_t width = TOOL_IMAGE_WIDTH;
+    const int32_t height = TOOL_IMAGE_HEIGHT;
+    const uint32_t rowBytes = static_cast<uint32_t>(width * 3);  // 336, no filler
+    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(height);
+    Bytes out;
+    auto put = [&](uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) {
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
+    };
+    put(0x4D42, 2);
+    put(54 + dataBytes, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(dataBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            out.push_back(static_cast<uint8_t>(x * 2 + 10));  // blue
+            out.push_back(static_cast<uint8_t>(y * 15));      // green
+            out.push_back(static_cast<uint8_t>(255 - x));     // red
+        }
+    }
+    return out;
+}
+
+struct Decoded {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+inline bool DecodePng(const std::string& png, Decoded& decoded) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    decoded.width = image.width;
+    decoded.height = image.height;
+    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) != 0;
+}

@@ -1,0 +1,190 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "change_picture.h"
+#include "command.h"
+#include "commands.h"
+#include "map_merge.h"
+#include "map_save.h"
+#include "output_file.h"
+#include "png_writer.h"
+#include "texts.h"
+
+namespace {
+
+int UsageError(std::FILE* err, const std::string& what) {
+    const std::string context = std::string(TOOL_NAME) + " merge";
+    std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
+    return EXIT_TROUBLE;
+}
+
+// A side cut short is refused: the merge would quietly drop whatever followed the cut.
+bool ReadSide(const std::string& path, Field& field, std::FILE* err) {
+    std::vector<uint8_t> bytes;
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
+        return false;
+    }
+    if (read == MapRead::CutShort) {
+        std::fputs(FormatDiagnostic(path, diagnostics.back()).c_str(), err);
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_MERGE_CUT_SHORT, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The field in the written form, from the editor's own writer.
+bool WrittenForm(const Field& field, std::vector<uint8_t>& bytes) {
+    char* pData = nullptr;
+    size_t nSize = 0;
+    std::FILE* stream = open_memstream(&pData, &nSize);
+    if (stream == nullptr) {
+        return false;
+    }
+    const bool bWritten = WriteMap(stream, field);
+    const bool bClosed = std::fclose(stream) == 0;
+    if (bWritten && bClosed) {
+        bytes.assign(pData, pData + nSize);
+    }
+    std::free(pData);
+    return bWritten && bClosed;
+}
+
+int WriteResult(const std::string& target, const Field& field, std::FILE* out, std::FILE* err) {
+    if (target == "-") {
+        std::vector<uint8_t> bytes;
+        if (!WrittenForm(field, bytes)) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(ENOMEM));
+            return EXIT_TROUBLE;
+        }
+        return WriteOutputFile(bytes, target, out, err);
+    }
+    if (const int eSave = SaveMapFile(target.c_str(), field); eSave != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_SAVE, target.c_str(), std::strerror(eSave));
+        return EXIT_TROUBLE;
+    }
+    return EXIT_CLEAN;
+}
+
+}  // namespace
+
+int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
+    if (options.png == "-") {
+        return UsageError(err, TEXT_PNG_NOT_STDOUT);
+    }
+    const std::string& target = options.output.empty() ? options.ours : options.output;
+    const bool bStdout = target == "-";
+    // The merged level may take standard output; the report then goes with the errors.
+    std::FILE* report = bStdout ? err : out;
+    const std::string& name =
+        !options.name.empty() ? options.name : (bStdout ? options.ours : target);
+
+    Field base{};
+    Field ours{};
+    Field theirs{};
+    // All three are read, so that every side that cannot be merged is named.
+    const bool bBase = ReadSide(options.base, base, err);
+    const bool bOurs = ReadSide(options.ours, ours, err);
+    const bool bTheirs = ReadSide(options.theirs, theirs, err);
+    if (!bBase || !bOurs || !bTheirs) {
+        return EXIT_TROUBLE;
+    }
+
+    const FieldMerge merge = MergeFields(base, ours, theirs);
+    const int nConflicts = static_cast<int>(merge.conflicts.size());
+
+    // The picture first: when it fails, nothing has been written and OURS is as it was.
+    if (!options.png.empty()) {
+        std::vector<MarkedCell> marks;
+        marks.reserve(merge.conflicts.size());
+        for (const CellConflict& c : merge.conflicts) {
+            marks.push_back({c.nCol, c.nRow, c.theirs});
+        }
+        const ChangePicture picture{options.png, options.sprites, options.nScale};
+        if (WriteChangePicture(picture, merge.merged, marks, out, err) != EXIT_CLEAN) {
+            return EXIT_TROUBLE;
+        }
+    }
+    if (WriteResult(target, merge.merged, out, err) != EXIT_CLEAN) {
+        return EXIT_TROUBLE;
+    }
+
+    // Reported once it is true: a merge that could not be saved is only an error.
+    for (const CellConflict& c : merge.conflicts) {
+        std::fprintf(report, TEXT_MERGE_CONFLICT, name.c_str(), c.nRow + 1, c.nCol + 1,
+                     KIND_CHARS[c.base], KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
+    }
+    if (nConflicts == 0) {
+        std::fprintf(report, TEXT_MERGE_CLEAN, name.c_str(), merge.nFromOurs,
+                     merge.nFromOurs == 1 ? "" : "s", merge.nFromTheirs, merge.nFromBoth);
+    } else {
+        std::fprintf(report, TEXT_MERGE_CONFLICTS, name.c_str(), nConflicts,
+                     nConflicts == 1 ? "" : "s", merge.nFromTheirs,
+                     merge.nFromTheirs == 1 ? "" : "s");
+    }
+    if (std::fflush(report) != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+        return EXIT_TROUBLE;
+    }
+    return nConflicts == 0 ? EXIT_CLEAN : EXIT_FOUND;
+}
+
+namespace {
+
+constexpr OptionInfo MERGE_OPTIONS[] = {
+    {"-o,--output", "OUT.txt", "write the result here instead of into OURS; - for standard output",
+     Completion::Map},
+    {"--name", "NAME", "the file the conflict lines name (git's %P; default: the one written)",
+     Completion::Map},
+    {"--png", "OUT.png", "also draw the result with each conflict outlined", Completion::Png},
+    {"--sprites", "SHEET.bmp", "the sprite sheet (default: ./sprite.bmp, else the installed one)",
+     Completion::Sheet},
+    {"--scale", "N", "enlarge every pixel to N x N, N from 1 to 16 (default: 1)"},
+};
+constexpr OperandInfo MERGE_OPERANDS[] = {
+    {"BASE", Completion::Map}, {"OURS", Completion::Map}, {"THEIRS", Completion::Map}};
+
+CommandRun BindMerge(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<MergeOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddValue(app, info, "--name", pOptions->name);
+    AddValue(app, info, "--png", pOptions->png);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    AddNumber(app, info, "--scale", pOptions->nScale, MIN_SCALE, MAX_SCALE, TEXT_BAD_SCALE);
+    return [pOptions](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        MergeOptions options = *pOptions;
+        options.base = files[0];
+        options.ours = files[1];
+        options.theirs = files[2];
+        return RunMerge(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo MERGE_COMMAND = {
+    "merge",
+    "[-o OUT.txt] [--name NAME] [--png OUT.png] BASE OURS THEIRS",
+    "merge two edits of a level cell by cell (a git merge driver)",
+    "Merges the changes from BASE to OURS and to THEIRS cell by cell: a cell changed on one\n"
+    "side takes that side's kind, one changed alike on both takes it, one changed differently\n"
+    "on both is a conflict. The result is saved into OURS (as git's merge driver\n"
+    "'korridon-map merge %O %A %B' must) in the written form, as the editor saves; with\n"
+    "conflicts it holds our kind in each, so it stays a level, and each conflict is printed\n"
+    "FILE:LINE:COLUMN: conflict: base 'X', ours 'Y', theirs 'Z'. The picture shows the result\n"
+    "with each conflict outlined in magenta and their kind at half size in its corner. A side\n"
+    "that cannot be read, or whose read was cut short, stops the merge: nothing is written.",
+    MERGE_OPTIONS,
+    MERGE_OPERANDS,
+    "0 when merged without conflicts, 1 with conflicts, 2 when a side could not be\n"
+    "read or was cut short, or the result could not be written.",
+    BindMerge,
+};
