@@ -1,4 +1,5 @@
-// korridon-map: checks, normalizes and renders Korridon map files from the command line.
+// korridon-map: checks, normalizes, renders, compares and merges Korridon map files, and makes
+// sprite sheets, from the command line.
 
 #include "map_tool.h"
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -57,10 +58,18 @@ struct CNode {
 std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNode& at) {
     std::string text =
         at.pGroup == nullptr ? TEXT_HELP_USAGE : Quoted(TEXT_HELP_GROUP_USAGE, at.path);
-    text += at.pGroup == nullptr ? TEXT_HELP_INTRO : std::string(at.pGroup->summary) + ".\n";
+    if (at.pGroup == nullptr) {
+        text += TEXT_HELP_INTRO;
+    } else {
+        // The summary is a line of the tool's list; alone, it is a sentence.
+        std::string sentence = at.pGroup->summary;
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        text += sentence + ".\n";
+    }
     text += TEXT_HELP_COMMANDS;
-    // The words one level below this node, commands with their operands, groups as they are.
+    // The words one level below this node, commands with their operands, then the groups.
     std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::pair<std::string, std::string>> groupRows;
     size_t nWidth = 0;
     for (const auto& node : nodes) {
         if (node.get() == &at || node->pApp->get_parent() != at.pApp) {
@@ -75,9 +84,13 @@ std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNo
             word += " COMMAND";
         }
         nWidth = std::max(nWidth, word.size());
-        rows.emplace_back(word,
-                          node->pInfo != nullptr ? node->pInfo->summary : node->pGroup->summary);
+        if (node->pInfo != nullptr) {
+            rows.emplace_back(word, node->pInfo->summary);
+        } else {
+            groupRows.emplace_back(word, node->pGroup->summary);
+        }
     }
+    rows.insert(rows.end(), groupRows.begin(), groupRows.end());
     for (const auto& [word, summary] : rows) {
         text.append("  ").append(word).append(nWidth + 2 - word.size(), ' ');
         text.append(summary).append("\n");
