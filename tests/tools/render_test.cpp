@@ -160,12 +160,15 @@ TEST_F(Render, DefaultSheetAndTheGridAlone) {
     EXPECT_EQ(run.err, "");
     ExpectPngShows(run.out, *Composed(SampleField(), m_sheet), 1);
 
-    // A sheet named on the command line has no stand-in, not even ./sprite.bmp.
-    run = RunTool({"render", "level.txt", "--sprites", "none.bmp", "-o", "-"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "korridon-map: none.bmp: cannot load the sprite sheet; rendering the grid alone\n");
-    ExpectPngShows(run.out, *Composed(SampleField(), ""), 1);
+    // A sheet named on the command line has no stand-in, not even ./sprite.bmp: a missing one,
+    // and one that is there but no sheet, are errors, and nothing is written.
+    m_folder.Write("broken.bmp", B("BM not a picture"));
+    for (const std::string name : {"none.bmp", "broken.bmp"}) {
+        run = RunTool({"render", "level.txt", "--sprites", name, "-o", "out.png"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "korridon-map: " + name + ": cannot load the sprite sheet\n");
+        EXPECT_NE(access("out.png", F_OK), 0);
+    }
     ASSERT_EQ(chdir("/"), 0);
 }
 
