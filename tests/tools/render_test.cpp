@@ -203,6 +203,12 @@ TEST_F(Render, FilesThatCannotBeReadOrWrittenAreNamed) {
     EXPECT_EQ(run.err, "korridon-map: " + nowhere + ": cannot write: No such file or directory\n");
 }
 
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
 // The names in a folder, to see that nothing was left behind.
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
@@ -315,6 +321,26 @@ TEST_F(Render, PermissionsAsForAnyNewOrKeptFile) {
     ExpectPngShows(FileText(kept), *Composed(SampleField(), m_sheet), 1);
     EXPECT_EQ(Names(m_folder.Root()),
               (std::set<std::string>{"level.txt", "sheet.bmp", "kept.png", "new.png"}));
+}
+
+// /dev/stdout (here /proc/self/fd/N of the out stream) where standard output is a file that is
+// appended to: the picture goes into that stream, after what it holds, and the file is not
+// replaced behind it.
+TEST_F(Render, StandardOutputNamedAsAFileIsWrittenThrough) {
+    const std::string log = m_folder.Write("log.bin", B("before\n"));
+    std::FILE* out = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    const ino_t inode = StatOf(log).st_ino;
+    const std::string name = "/proc/self/fd/" + std::to_string(fileno(out));
+    const std::vector<const char*> argv = {"korridon-map",  "render", m_map.c_str(), "--sprites",
+                                           m_sheet.c_str(), "-o",     name.c_str()};
+    const int status = RunMapTool(static_cast<int>(argv.size()), argv.data(), out, stderr);
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(StatOf(log).st_ino, inode);
+    const std::string text = FileText(log);
+    ASSERT_EQ(text.rfind("before\n", 0), 0u);
+    ExpectPngShows(text.substr(7), *Composed(SampleField(), m_sheet), 1);
 }
 
 }  // namespace
