@@ -48,30 +48,51 @@ int WriteDirectly(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // The new content goes into a new file beside target, is synced and then renamed over it, so
-// that target holds the old content or the new one, never a part. bExisting: target is there
-// and keeps its permission bits; a new file gets the umask's, as any new file does. Whatever goes
-// wrong, the new file is removed and target is left as it was.
-int ReplaceRegularFile(const std::string& target, const std::vector<uint8_t>& bytes, bool bExisting,
-                       mode_t mode) {
+// that target holds the old content or the new one, never a part. pOld: what target is now; the
+// new file keeps its permission bits (and, where we may give them, its owner and group), while a
+// new target gets the umask's bits, as any new file does. Whatever goes wrong, the new file is
+// removed and target is left as it was. All in the folder's descriptor, under a short name of
+// our own, so that neither a long name nor a long path is made longer.
+int ReplaceRegularFile(const std::string& target, const std::vector<uint8_t>& bytes,
+                       const struct stat* pOld) {
+    const size_t nSlash = target.rfind('/');
+    const std::string folder =
+        nSlash == std::string::npos ? "." : target.substr(0, nSlash == 0 ? 1 : nSlash);
+    const std::string name = nSlash == std::string::npos ? target : target.substr(nSlash + 1);
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return errno;
+    }
+    const mode_t mode = pOld != nullptr ? pOld->st_mode & 0777 : 0666;
     std::string temp;
     int fd = -1;
+    int e = 0;
     for (int i = 0; i < MAX_TEMP_NAMES && fd < 0; ++i) {
-        temp = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(i);
+        temp = ".korridon-map-" + std::to_string(getpid()) + "-" + std::to_string(i) + ".tmp";
         // O_EXCL: a file already at that name is someone else's and is left alone. Created with
         // no wider bits than the final ones, not even for a moment.
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  bExisting ? mode : 0666);
+        fd =
+            openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
-            return errno;
+            e = errno;
+            break;
         }
     }
     if (fd < 0) {
-        return EEXIST;
+        close(dirFd);
+        return e != 0 ? e : EEXIST;
     }
-    int e = WriteAll(fd, bytes);
-    // The umask may have narrowed the old bits.
-    if (e == 0 && bExisting && fchmod(fd, mode) != 0) {
-        e = errno;
+    e = WriteAll(fd, bytes);
+    if (e == 0 && pOld != nullptr) {
+        // Another's file stays theirs where we may give it back (as root); else it becomes ours,
+        // as a new file would, and without set-ID bits, which mode never carries.
+        if (fchown(fd, pOld->st_uid, pOld->st_gid) != 0) {
+            (void)fchown(fd, static_cast<uid_t>(-1), pOld->st_gid);
+        }
+        // The umask may have narrowed the old bits.
+        if (fchmod(fd, mode) != 0) {
+            e = errno;
+        }
     }
     if (e == 0 && fsync(fd) != 0) {
         e = errno;
@@ -79,22 +100,16 @@ int ReplaceRegularFile(const std::string& target, const std::vector<uint8_t>& by
     if (close(fd) != 0 && e == 0) {
         e = errno;
     }
-    if (e == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+    if (e == 0 && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
         e = errno;
     }
     if (e != 0) {
-        unlink(temp.c_str());  // ours, made above; nothing more to do if this fails
-        return e;
+        unlinkat(dirFd, temp.c_str(), 0);  // ours, made above; nothing more to do if this fails
+    } else {
+        fsync(dirFd);  // the rename reaches the disk with the folder; the picture is whole anyway
     }
-    // The rename reaches the disk with the folder; the picture is complete either way.
-    const size_t nSlash = target.rfind('/');
-    const std::string folder =
-        nSlash == std::string::npos ? "." : target.substr(0, nSlash == 0 ? 1 : nSlash);
-    if (const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
+    close(dirFd);
+    return e;
 }
 
 bool IsStreamsFile(std::FILE* stream, const struct stat& st) {
@@ -126,7 +141,7 @@ int WriteTo(const std::vector<uint8_t>& bytes, const std::string& output, std::F
         if (lstat(output.c_str(), &linkSt) == 0) {
             return ENOENT;
         }
-        return ReplaceRegularFile(output, bytes, false, 0);
+        return ReplaceRegularFile(output, bytes, nullptr);
     }
     if (S_ISDIR(st.st_mode)) {
         return EISDIR;
@@ -149,7 +164,7 @@ int WriteTo(const std::vector<uint8_t>& bytes, const std::string& output, std::F
     if (real == nullptr) {
         return errno;
     }
-    return ReplaceRegularFile(real.get(), bytes, true, st.st_mode & 0777);
+    return ReplaceRegularFile(real.get(), bytes, &st);
 }
 
 }  // namespace

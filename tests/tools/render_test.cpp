@@ -323,6 +323,26 @@ TEST_F(Render, PermissionsAsForAnyNewOrKeptFile) {
               (std::set<std::string>{"level.txt", "sheet.bmp", "kept.png", "new.png"}));
 }
 
+// Root replacing another user's picture gives it back to that user (unused ids, no account); a
+// name as long as a name may be still takes a picture, since the new file's name is short.
+TEST_F(Render, OwnerKeptAndLongNamesWritten) {
+    const std::string longName = m_folder.Path(std::string(250, 'n') + ".png");
+    ToolRun run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", longName});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", longName});
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: cannot hand a file to another user";
+    }
+    const std::string theirs = m_folder.Write("theirs.png", B("their picture"));
+    ASSERT_EQ(chown(theirs.c_str(), 54321, 54322), 0);
+    run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", theirs});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const struct stat st = StatOf(theirs);
+    EXPECT_EQ(st.st_uid, 54321u);
+    EXPECT_EQ(st.st_gid, 54322u);
+}
+
 // /dev/stdout (here /proc/self/fd/N of the out stream) where standard output is a file that is
 // appended to: the picture goes into that stream, after what it holds, and the file is not
 // replaced behind it.
