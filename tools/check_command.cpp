@@ -1,11 +1,29 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "command.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "texts.h"
+
+static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
+
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err) {
+    const int e = ReadFileBytes(path.c_str(), bytes);
+    if (e == 0) {
+        return true;
+    }
+    std::fprintf(err, "%s: ", TOOL_NAME);
+    if (e == READ_TOO_LARGE) {
+        std::fprintf(err, TEXT_TOO_LARGE, path.c_str());
+    } else {
+        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+    }
+    return false;
+}
 
 bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                    std::vector<MapDiagnostic>& diagnostics) {
@@ -15,47 +33,71 @@ bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& rea
     if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
         return false;
     }
-    diagnostics = ScanMap(bytes.data(), bytes.size(), read, nCutOffset);
+    MapScan scan;
+    try {
+        ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    diagnostics = std::move(scan.diagnostics);
     return true;
 }
 
 bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                   std::vector<MapDiagnostic>& diagnostics, std::FILE* err) {
-    int e = ReadFileBytes(path.c_str(), bytes);
-    if (e == 0 && !CheckMapBytes(bytes, field, read, diagnostics)) {
-        e = ENOMEM;
+    if (!ReadInputFile(path, bytes, err)) {
+        return false;
     }
-    if (e != 0) {
+    if (!CheckMapBytes(bytes, field, read, diagnostics)) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(ENOMEM));
         return false;
     }
     return true;
 }
 
-int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
+int ReportOutOfMemory(std::FILE* err) {
+    std::fprintf(err, "%s: %s\n", TOOL_NAME, TEXT_OUT_OF_MEMORY);
+    return EXIT_TROUBLE;
+}
+
+namespace {
+
+int Check(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
     int32_t nChecked = 0;
     int32_t nClean = 0;
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
+    // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
-    Field field{};
-    MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
+    MapScan scan;
     for (const std::string& path : files) {
-        if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
+        if (!ReadInputFile(path, bytes, err)) {
             ++nUnreadable;
             continue;
         }
+        // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
+        // target hold it to ReadMap), so check needs no second read of them.
+        ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
         ++nChecked;
-        if (diagnostics.empty()) {
+        if (scan.nDiagnostics == 0) {
             ++nClean;
         }
-        nDiagnostics += static_cast<long long>(diagnostics.size());
-        if (!bQuiet) {
-            for (const MapDiagnostic& d : diagnostics) {
-                std::fputs(FormatDiagnostic(path, d).c_str(), out);
-            }
+        nDiagnostics += scan.nDiagnostics;
+        if (bQuiet) {
+            continue;
+        }
+        const bool bCut = scan.read == MapRead::CutShort;
+        const size_t nInOrder = scan.diagnostics.size() - (bCut ? 1 : 0);
+        for (size_t i = 0; i < nInOrder; ++i) {
+            std::fputs(FormatDiagnostic(path, scan.diagnostics[i]).c_str(), out);
+        }
+        const int64_t nNotShown = scan.nDiagnostics - static_cast<int64_t>(scan.diagnostics.size());
+        if (nNotShown > 0) {
+            std::fputs(FormatNotShown(path, nNotShown).c_str(), out);
+        }
+        if (bCut) {
+            std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), out);
         }
     }
     std::fprintf(out, TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean, nDiagnostics,
@@ -73,6 +115,16 @@ int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out,
         return EXIT_TROUBLE;
     }
     return nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
+    try {
+        return Check(files, bQuiet, out, err);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(err);
+    }
 }
 
 namespace {

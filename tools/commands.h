@@ -16,8 +16,13 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_FOUND = 1;    // a diagnostic, a file that would change, a refused file
 constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read or written
 
-// What ReadMap makes of a file's bytes, and everything check reports for them. Returns false
-// only when memory ran out before the bytes could be read.
+// Reads one input file (or pipe, or device) whole, up to MAX_MAP_INPUT_BYTES. When it cannot,
+// says so on err, naming the file, and returns false.
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err);
+
+// What ReadMap makes of a file's bytes, and the diagnostics check reports for them: the first
+// MAX_DIAGNOSTICS_KEPT, then the cut one if the read was cut short. Returns false only when
+// memory ran out before the bytes could be read.
 bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                    std::vector<MapDiagnostic>& diagnostics);
 
@@ -25,6 +30,9 @@ bool CheckMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& rea
 // and returns false.
 bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& field, MapRead& read,
                   std::vector<MapDiagnostic>& diagnostics, std::FILE* err);
+
+// Says on err that memory ran out, for a command that catches std::bad_alloc at its boundary.
+int ReportOutOfMemory(std::FILE* err);
 
 int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err);
 

@@ -1,8 +1,16 @@
 // korridon-map: checks, normalizes, renders, compares and merges Korridon map files, and makes
 // sprite sheets, from the command line.
 
+#include <new>
+
+#include "commands.h"
 #include "map_tool.h"
 
 int main(int argc, char** argv) {
-    return RunMapTool(argc, argv, stdout, stderr);
+    // Each command catches its own; this is for the command line's parsing and whatever else.
+    try {
+        return RunMapTool(argc, argv, stdout, stderr);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(stderr);
+    }
 }

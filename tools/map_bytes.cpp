@@ -3,42 +3,62 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace {
 
 constexpr size_t FIRST_READ_BYTES = 4096;  // every map in the written form fits in one read
 
-}  // namespace
-
-int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    int err = 0;
+// Reads from fd into bytes until the end or the bound; bytes.size() is the count read.
+int ReadAll(int fd, size_t nFirst, std::vector<uint8_t>& bytes) {
     size_t nUsed = 0;
-    bytes.resize(FIRST_READ_BYTES);
+    bytes.resize(nFirst);
     for (;;) {
         if (nUsed == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
+            if (bytes.size() == MAX_MAP_INPUT_BYTES) {
+                bytes.resize(nUsed);
+                return READ_TOO_LARGE;
+            }
+            bytes.resize(std::min(bytes.size() * 2, MAX_MAP_INPUT_BYTES));
         }
         const ssize_t n = read(fd, bytes.data() + nUsed, bytes.size() - nUsed);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            err = errno;
-            break;
+            const int err = errno;
+            bytes.resize(nUsed);
+            return err;
         }
         if (n == 0) {
-            break;
+            bytes.resize(nUsed);
+            return 0;
         }
         nUsed += static_cast<size_t>(n);
     }
-    bytes.resize(nUsed);
+}
+
+}  // namespace
+
+int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return errno;
+    }
+    // No fstat: the reads themselves find the end (and a directory's EISDIR), and the bound holds
+    // alike for files, pipes and devices, a file that grows meanwhile included. One read of the
+    // first buffer takes any map; more come in reads of doubling size up to the bound.
+    int err = 0;
+    try {
+        err = ReadAll(fd, FIRST_READ_BYTES, bytes);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        err = ENOMEM;
+    }
     // Only a descriptor opened for reading: closing it cannot lose data, but it is still checked.
     if (close(fd) != 0 && err == 0) {
         err = errno;

@@ -8,8 +8,20 @@
 #include "field.h"
 #include "map_file.h"
 
-// Reads the whole file at path into bytes: one open, reads until the end, one close.
-// Returns 0 or the errno of the step that failed.
+// The most korridon-map reads of one input. A map in the written form is 364 bytes, and even a
+// map full of stray line ends, blanks and control bytes that a text editor or a tool left in it
+// stays within a few kilobytes; a mebibyte is thousands of maps, so an input that long is no map
+// (a device, a pipe that never ends, a file named by mistake). It is small enough that reading
+// and scanning it takes milliseconds and bounded memory.
+constexpr size_t MAX_MAP_INPUT_BYTES = size_t{1} << 20;
+
+// ReadFileBytes's answer for an input of MAX_MAP_INPUT_BYTES or more.
+constexpr int READ_TOO_LARGE = -1;
+
+// Reads the whole file at path into bytes, reusing their capacity: one open, reads until the end,
+// one close. Pipes, standard input and devices are read like files, but never more
+// than MAX_MAP_INPUT_BYTES of them. Returns 0, READ_TOO_LARGE, or the errno of the step that
+// failed (ENOMEM when memory for the bytes ran out).
 int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes);
 
 // ReadMap over the bytes. On CutShort, nCutOffset is the offset of the byte that ended the read.

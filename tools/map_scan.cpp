@@ -1,6 +1,7 @@
 #include "map_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -14,7 +15,14 @@ constexpr uint8_t BYTE_LF = 10;
 constexpr uint8_t BYTE_CR = 13;
 constexpr uint8_t FIRST_CELL_BYTE = 32;
 constexpr uint8_t BOM[3] = {0xEF, 0xBB, 0xBF};
-constexpr size_t MAX_VALUES_SHOWN = 8;
+
+// What a byte is to the scanner and, as a cell byte, to the reader: one look-up a byte.
+enum class ByteClass : uint8_t { Written, LowerCase, Space, Unknown, Control, Cr, Lf };
+
+struct ByteTable {
+    std::array<ByteClass, 256> classes;
+    std::array<uint8_t, 256> kinds;  // the reader's own kind of each cell byte
+};
 
 bool IsWrittenCellByte(uint8_t byte) {
     for (char c : KIND_CHARS) {
@@ -25,22 +33,60 @@ bool IsWrittenCellByte(uint8_t byte) {
     return false;
 }
 
+const ByteTable& Bytes() {
+    static const ByteTable table = [] {
+        ByteTable t{};
+        for (size_t i = 0; i < t.classes.size(); ++i) {
+            const auto byte = static_cast<uint8_t>(i);
+            t.kinds[i] = KindOfCellByte(byte);
+            if (byte == BYTE_CR) {
+                t.classes[i] = ByteClass::Cr;
+            } else if (byte == BYTE_LF) {
+                t.classes[i] = ByteClass::Lf;
+            } else if (byte < FIRST_CELL_BYTE) {
+                t.classes[i] = ByteClass::Control;
+            } else if (byte == 'p' || byte == 'c') {
+                t.classes[i] = ByteClass::LowerCase;
+            } else if (byte == ' ') {
+                t.classes[i] = ByteClass::Space;
+            } else if (IsWrittenCellByte(byte)) {
+                t.classes[i] = ByteClass::Written;
+            } else {
+                t.classes[i] = ByteClass::Unknown;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 class CScanner {
   public:
-    // nEnd: the bytes the reader took, all of them or those before the byte that cut the read.
-    CScanner(const uint8_t* pData, size_t nEnd) : m_pData(pData), m_nEnd(nEnd) {}
+    CScanner(const uint8_t* pData, size_t nSize, size_t nKeep, MapScan& scan)
+        : m_pData(pData), m_nSize(nSize), m_nKeep(nKeep), m_scan(scan) {}
 
-    std::vector<MapDiagnostic> Run(MapRead read, size_t nSize) {
+    void Run() {
+        // Room for the cut diagnostic too, so that no pointer into the list ever moves.
+        m_scan.diagnostics.clear();
+        m_scan.diagnostics.reserve(m_nKeep + 1);
+        m_scan.nDiagnostics = 0;
+        ClearField(m_scan.field);
+        m_scan.read = MapRead::Whole;
+        m_scan.nCutOffset = 0;
+        const ByteTable& table = Bytes();
         size_t i = 0;
-        if (m_nEnd >= 3 && m_pData[0] == BOM[0] && m_pData[1] == BOM[1] && m_pData[2] == BOM[2]) {
+        if (m_nSize >= 3 && m_pData[0] == BOM[0] && m_pData[1] == BOM[1] && m_pData[2] == BOM[2]) {
             Add(MapProblem::ByteOrderMark, 0);
             i = 3;
-            m_nCol = 3;
+            m_nCol = 3;  // three cells the reader takes as empty, as the cleared field has them
         }
-        for (; i < m_nEnd; ++i) {
+        for (; i < m_nSize; ++i) {
             const uint8_t byte = m_pData[i];
-            if (byte == BYTE_CR) {
-                const bool bCrLf = i + 1 < m_nEnd && m_pData[i + 1] == BYTE_LF;
+            const ByteClass kind = table.classes[byte];
+            if (kind == ByteClass::Written && m_nCol < FIELD_COLS && m_nRow < FIELD_ROWS) {
+                i = TakeWrittenCells(i, table) - 1;
+            } else if (kind == ByteClass::Cr) {
+                const bool bCrLf = i + 1 < m_nSize && m_pData[i + 1] == BYTE_LF;
                 LineEnd(i, MapProblem::CrOnly, !bCrLf);
                 m_nCol = 0;
                 if (m_nRow < FIELD_ROWS) {
@@ -50,41 +96,59 @@ class CScanner {
                     ++i;
                 }
                 NewLine(i + 1);
-            } else if (byte == BYTE_LF) {
+            } else if (kind == ByteClass::Lf) {
                 LineEnd(i, MapProblem::LfOnly, true);
                 NewLine(i + 1);
-            } else if (byte < FIRST_CELL_BYTE) {
+            } else if (kind == ByteClass::Control) {
                 AddToRun(MapProblem::Control, i, byte);
             } else {
-                // Before the cut every cell byte fits the grid: the reader says so.
+                if (m_nCol >= FIELD_COLS || m_nRow >= FIELD_ROWS) {
+                    // The reader stops here: this byte and the rest never reach the field.
+                    m_scan.read = MapRead::CutShort;
+                    m_scan.nCutOffset = i;
+                    Add(MapProblem::CutShort, i, true).nDropped = m_nSize - i - 1;
+                    return;
+                }
+                m_scan.field[static_cast<size_t>(m_nRow)][static_cast<size_t>(m_nCol)] =
+                    table.kinds[byte];
                 ++m_nCol;
-                if (byte == 'p' || byte == 'c') {
+                if (kind == ByteClass::LowerCase) {
                     AddToRun(MapProblem::LowerCase, i, byte);
-                } else if (byte == ' ') {
+                } else if (kind == ByteClass::Space) {
                     AddToRun(MapProblem::Space, i, byte);
-                } else if (!IsWrittenCellByte(byte)) {
+                } else if (kind == ByteClass::Unknown) {
                     AddToRun(MapProblem::Unknown, i, byte);
                 }
             }
         }
-        if (read == MapRead::CutShort) {
-            Add(MapProblem::CutShort, m_nEnd).nDropped = nSize - m_nEnd - 1;
-        } else {
-            End();
-        }
-        return std::move(m_diagnostics);
+        End();
     }
 
   private:
+    // The common case in a loop of its own: cell bytes in the written form, while the row has
+    // room. Returns the offset after them. Locals, since a cell store may alias any member.
+    size_t TakeWrittenCells(size_t i, const ByteTable& table) {
+        const uint8_t* const pData = m_pData;
+        const size_t nSize = m_nSize;
+        uint8_t* const pCells = m_scan.field[static_cast<size_t>(m_nRow)].data();
+        int32_t nCol = m_nCol;
+        while (i < nSize && nCol < FIELD_COLS && table.classes[pData[i]] == ByteClass::Written) {
+            pCells[nCol++] = table.kinds[pData[i++]];
+        }
+        m_nCol = nCol;
+        return i;
+    }
+
     // A line end at offset i; bProblem tells whether its own form is the problem.
     void LineEnd(size_t i, MapProblem problem, bool bProblem) {
         if (m_nRow >= FIELD_ROWS) {
             // Whatever its form, a line end past the grid is dropped: one diagnostic for all.
-            if (m_nExtra < 0) {
-                m_nExtra = static_cast<int32_t>(m_diagnostics.size());
-                Add(MapProblem::ExtraLineEnd, i);
-            } else {
-                ++m_diagnostics[static_cast<size_t>(m_nExtra)].nCount;
+            if (!m_bExtra) {
+                m_bExtra = true;
+                MapDiagnostic& d = Add(MapProblem::ExtraLineEnd, i);
+                m_pExtra = &d == &m_spare ? nullptr : &d;
+            } else if (m_pExtra != nullptr) {
+                ++m_pExtra->nCount;
             }
             return;
         }
@@ -109,51 +173,66 @@ class CScanner {
         int32_t nRows = m_nRow;
         if (m_nCol > 0) {
             if (m_nCol < FIELD_COLS) {
-                Add(MapProblem::ShortLine, m_nEnd).nCount = m_nCol;
+                Add(MapProblem::ShortLine, m_nSize).nCount = m_nCol;
             }
-            Add(MapProblem::NoLineEnd, m_nEnd);
+            Add(MapProblem::NoLineEnd, m_nSize);
             ++nRows;
         }
         if (nRows < FIELD_ROWS) {
-            Add(MapProblem::MissingLines, m_nEnd).nCount = nRows;
+            Add(MapProblem::MissingLines, m_nSize).nCount = nRows;
         }
     }
 
-    MapDiagnostic& Add(MapProblem problem, size_t nOffset) {
-        m_diagnostics.push_back(MapDiagnostic{
-            problem, nOffset, m_nLine, static_cast<int32_t>(nOffset - m_nLineStart) + 1, 1, 0, {}});
-        return m_diagnostics.back();
+    // Counts a diagnostic and keeps it while there is room (bAlways: in any case); one that is
+    // not kept still goes through m_spare, so that a run or a series can grow on it.
+    MapDiagnostic& Add(MapProblem problem, size_t nOffset, bool bAlways = false) {
+        ++m_scan.nDiagnostics;
+        std::vector<MapDiagnostic>& kept = m_scan.diagnostics;
+        MapDiagnostic& d = kept.size() < m_nKeep || bAlways ? kept.emplace_back() : m_spare;
+        d = MapDiagnostic{
+            problem, nOffset, m_nLine, static_cast<int64_t>(nOffset - m_nLineStart) + 1, 1, 0,
+            {},      0,       false};
+        m_pLast = &d;
+        return d;
     }
 
     // Neighbouring bytes with the same problem make one diagnostic; lower case and spaces only
     // while the byte stays the same, so the message can name it.
     void AddToRun(MapProblem problem, size_t nOffset, uint8_t byte) {
-        if (!m_diagnostics.empty() && m_nRunEnd == nOffset) {
-            MapDiagnostic& last = m_diagnostics.back();
-            const bool bSameByte = !last.values.empty() && last.values.back() == byte;
+        if (m_pLast != nullptr && m_nRunEnd == nOffset && m_pLast->problem == problem) {
+            MapDiagnostic& last = *m_pLast;
             const bool bAnyByte = problem == MapProblem::Control || problem == MapProblem::Unknown;
-            if (last.problem == problem && (bAnyByte || bSameByte)) {
+            if (bAnyByte || last.values[0] == byte) {
                 ++last.nCount;
                 if (bAnyByte) {
-                    last.values.push_back(byte);
+                    if (last.nValues < MAX_VALUES_SHOWN) {
+                        last.values[last.nValues++] = byte;
+                    }
+                    last.bMixed = last.bMixed || byte != last.values[0];
                 }
                 m_nRunEnd = nOffset + 1;
                 return;
             }
         }
-        Add(problem, nOffset).values.push_back(byte);
+        MapDiagnostic& d = Add(problem, nOffset);
+        d.values[0] = byte;
+        d.nValues = 1;
         m_nRunEnd = nOffset + 1;
     }
 
     const uint8_t* m_pData;
-    size_t m_nEnd;
-    std::vector<MapDiagnostic> m_diagnostics;
+    size_t m_nSize;
+    size_t m_nKeep;
+    MapScan& m_scan;
+    MapDiagnostic m_spare{};
+    MapDiagnostic* m_pLast = nullptr;   // the diagnostic added last, kept or not
+    MapDiagnostic* m_pExtra = nullptr;  // the ExtraLineEnd diagnostic, once there is a kept one
+    bool m_bExtra = false;
     int32_t m_nCol = 0;
     int32_t m_nRow = 0;  // stops at 13, as in the reader
-    int32_t m_nLine = 1;
+    int64_t m_nLine = 1;
     size_t m_nLineStart = 0;
     size_t m_nRunEnd = SIZE_MAX;  // the offset just past the last byte of the current run
-    int32_t m_nExtra = -1;        // index of the ExtraLineEnd diagnostic, once there is one
 };
 
 // C varargs on purpose: the format attribute lets the compiler check every call's arguments.
@@ -169,31 +248,29 @@ class CScanner {
 }
 
 // The bytes of a run; a run of one byte value names it once (the message counts it).
-std::string ByteValues(const std::vector<uint8_t>& values, bool bOneValue) {
+std::string ByteValues(const MapDiagnostic& d) {
+    if (!d.bMixed) {
+        return Printf("0x%02X ", d.values[0]);
+    }
     std::string text;
-    if (bOneValue) {
-        return Printf("0x%02X ", values[0]);
+    for (size_t i = 0; i < d.nValues; ++i) {
+        text += Printf("0x%02X ", d.values[i]);
     }
-    for (size_t i = 0; i < values.size() && i < MAX_VALUES_SHOWN; ++i) {
-        text += Printf("0x%02X ", values[i]);
-    }
-    if (values.size() > MAX_VALUES_SHOWN) {
-        text += Printf(TEXT_MORE_VALUES, static_cast<int>(values.size() - MAX_VALUES_SHOWN));
+    if (d.nCount > d.nValues) {
+        text += Printf(TEXT_MORE_VALUES, static_cast<long long>(d.nCount - d.nValues));
     }
     return text;
 }
 
 }  // namespace
 
-std::vector<MapDiagnostic> ScanMap(const uint8_t* pData, size_t nSize, MapRead read,
-                                   size_t nCutOffset) {
-    return CScanner(pData, read == MapRead::CutShort ? nCutOffset : nSize).Run(read, nSize);
+void ScanMap(const uint8_t* pData, size_t nSize, size_t nKeep, MapScan& scan) {
+    CScanner(pData, nSize, nKeep, scan).Run();
 }
 
 std::string DiagnosticMessage(const MapDiagnostic& d) {
     std::string text;
-    const bool bOneValue =
-        std::all_of(d.values.begin(), d.values.end(), [&](uint8_t v) { return v == d.values[0]; });
+    const bool bOneValue = !d.bMixed;
     const char* plural = bOneValue ? "" : "s";
     switch (d.problem) {
         case MapProblem::CutShort:
@@ -209,27 +286,37 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
             text = TEXT_SPACE;
             break;
         case MapProblem::Control:
-            text = Printf(TEXT_CONTROL, plural, ByteValues(d.values, bOneValue).c_str());
+            text = Printf(TEXT_CONTROL, plural, ByteValues(d).c_str());
             break;
         case MapProblem::Unknown:
-            text = Printf(TEXT_UNKNOWN, plural, ByteValues(d.values, bOneValue).c_str());
+            text = Printf(TEXT_UNKNOWN, plural, ByteValues(d).c_str());
             break;
         case MapProblem::ShortLine:
-            return Printf(TEXT_SHORT_LINE, d.nCount);
+            return Printf(TEXT_SHORT_LINE, static_cast<long long>(d.nCount));
         case MapProblem::MissingLines:
-            return Printf(TEXT_MISSING_LINES, d.nCount);
+            return Printf(TEXT_MISSING_LINES, static_cast<long long>(d.nCount));
         case MapProblem::NoLineEnd:
             return TEXT_NO_LINE_END;
         case MapProblem::ExtraLineEnd:
             text = TEXT_EXTRA_LINE_END;
-            return d.nCount > 1 ? text + Printf(TEXT_IN_ALL, d.nCount) : text;
+            return d.nCount > 1 ? text + Printf(TEXT_IN_ALL, static_cast<long long>(d.nCount))
+                                : text;
         case MapProblem::ByteOrderMark:
             return TEXT_BOM;
     }
-    return d.nCount > 1 && bOneValue ? text + Printf(TEXT_IN_A_ROW, d.nCount) : text;
+    return d.nCount > 1 && bOneValue
+               ? text + Printf(TEXT_IN_A_ROW, static_cast<long long>(d.nCount))
+               : text;
 }
 
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& d) {
-    return path + Printf(":%d:%d: %s: ", d.nLine, d.nColumn, TEXT_DIAG_PREFIX) +
+    return path +
+           Printf(":%lld:%lld: %s: ", static_cast<long long>(d.nLine),
+                  static_cast<long long>(d.nColumn), TEXT_DIAG_PREFIX) +
            DiagnosticMessage(d) + "\n";
+}
+
+std::string FormatNotShown(const std::string& path, int64_t nNotShown) {
+    return path + Printf(TEXT_NOT_SHOWN, static_cast<long long>(nNotShown),
+                         nNotShown == 1 ? "" : "s", MAX_DIAGNOSTICS_KEPT);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The diagnostics scanner: walks a map file's bytes as far as the editor's reader took them and
-// finds every place where opening and saving in the editor would change the file.
+// The diagnostics scanner: reads a map file's bytes by the editor reader's rules and finds every
+// place where opening and saving in the editor would change the file.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "field.h"
 #include "map_file.h"
 
 enum class MapProblem {
@@ -24,28 +26,53 @@ enum class MapProblem {
     ByteOrderMark,  // a UTF-8 byte-order mark at the start
 };
 
+// The first bytes of a run that a diagnostic names, and the most one keeps.
+constexpr size_t MAX_VALUES_SHOWN = 8;
+
 // Lines end at LF, CR LF or a lone CR, as a text editor counts them; lines and columns count
-// from 1, columns in bytes.
+// from 1, columns in bytes. Counts are 64-bit: no input is long enough to wrap them.
 struct MapDiagnostic {
     MapProblem problem;
     size_t nOffset;  // the byte the diagnostic points at (the file's size for its end)
-    int32_t nLine;
-    int32_t nColumn;
+    int64_t nLine;
+    int64_t nColumn;
     // Bytes in the run, line ends in the series, cells of the short row, rows found, or for
     // CutShort nothing (see nDropped).
-    int32_t nCount;
-    uint64_t nDropped;            // CutShort: bytes after the one that ended the read
-    std::vector<uint8_t> values;  // Control and Unknown: the bytes of the run, LowerCase: one
+    int64_t nCount;
+    uint64_t nDropped;  // CutShort: bytes after the one that ended the read
+    // Control and Unknown: the first bytes of the run, LowerCase: its one byte.
+    std::array<uint8_t, MAX_VALUES_SHOWN> values;
+    uint8_t nValues;
+    bool bMixed;  // the run holds more than one byte value
 };
 
-// Scans the bytes, given how ReadMap's read of them ended and, on CutShort, the offset of the
-// byte that ended it (below nSize). Diagnostics come in file order; a cut-short read ends them with
-// its own diagnostic, since nothing after the cut reaches the field.
-std::vector<MapDiagnostic> ScanMap(const uint8_t* pData, size_t nSize, MapRead read,
-                                   size_t nCutOffset);
+// The most diagnostics kept of one file, as compilers stop after so many errors: the memory a
+// file costs stays the same however many problems it has. The others are only counted.
+constexpr size_t MAX_DIAGNOSTICS_KEPT = 100;
+
+// What the scanner makes of a file's bytes. Reused from file to file, it allocates nothing after
+// the first.
+struct MapScan {
+    // The first diagnostics in file order, at most the number asked for, and then the one of a
+    // cut-short read, always: nothing after the cut reaches the field.
+    std::vector<MapDiagnostic> diagnostics;
+    int64_t nDiagnostics = 0;  // all of them, the ones not kept too
+    // The scanner's own read of the bytes, by the editor reader's rules: the field, how the read
+    // ended and, on CutShort, the offset of the byte that ended it.
+    Field field{};
+    MapRead read = MapRead::Whole;
+    size_t nCutOffset = 0;
+};
+
+// Reads the bytes as the editor's reader does and finds every place where opening and saving in
+// the editor would change them, keeping at most nKeep diagnostics (plus the cut one).
+void ScanMap(const uint8_t* pData, size_t nSize, size_t nKeep, MapScan& scan);
 
 // The message after "warning: ".
 std::string DiagnosticMessage(const MapDiagnostic& diagnostic);
 
 // "FILE:LINE:COLUMN: warning: MESSAGE\n", with the path's bytes as they are.
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& diagnostic);
+
+// "FILE: note: N more diagnostics not shown\n", for the diagnostics of a file that were not kept.
+std::string FormatNotShown(const std::string& path, int64_t nNotShown);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "command.h"
 #include "commands.h"
@@ -9,25 +10,58 @@
 #include "map_save.h"
 #include "texts.h"
 
-int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
-                 std::FILE* out, std::FILE* err) {
+namespace {
+
+// Whether the bytes are exactly what saving the field writes: then the file needs no rewrite.
+// It is what "no diagnostic" means, without making any.
+bool IsWrittenForm(const std::vector<uint8_t>& bytes, const Field& field) {
+    if (bytes.size() != static_cast<size_t>(MAP_FILE_BYTES)) {
+        return false;
+    }
+    const uint8_t* p = bytes.data();
+    for (const auto& row : field) {
+        for (uint8_t kind : row) {
+            if (*p++ != static_cast<uint8_t>(KIND_CHARS[kind])) {
+                return false;
+            }
+        }
+        if (*p++ != '\r' || *p++ != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Normalize(const std::vector<std::string>& files, const NormalizeOptions& options,
+              std::FILE* out, std::FILE* err) {
     int status = EXIT_CLEAN;
     std::vector<uint8_t> bytes;
     Field field{};
     MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
+    MapScan scan;
     for (const std::string& path : files) {
-        if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
+        if (!ReadInputFile(path, bytes, err)) {
             status = EXIT_TROUBLE;
             continue;
         }
-        // No diagnostic means the bytes are the written form, so a clean file is never rewritten
-        // and keeps its times.
-        if (diagnostics.empty()) {
+        // The editor's reader decides what is saved.
+        size_t nCutOffset = 0;
+        if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(ENOMEM));
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        // A clean file is never rewritten and keeps its times.
+        if (IsWrittenForm(bytes, field)) {
             continue;
         }
         if (read == MapRead::CutShort && !options.bForce) {
-            std::fputs(FormatDiagnostic(path, diagnostics.back()).c_str(), err);
+            // Only the cut's own diagnostic is wanted; the scan keeps none of the others.
+            ScanMap(bytes.data(), bytes.size(), 0, scan);
+            if (!scan.diagnostics.empty()) {
+                std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), err);
+            }
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_REFUSED, path.c_str());
             status = std::max(status, EXIT_FOUND);
@@ -52,6 +86,17 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
         return EXIT_TROUBLE;
     }
     return status;
+}
+
+}  // namespace
+
+int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
+                 std::FILE* out, std::FILE* err) {
+    try {
+        return Normalize(files, options, out, err);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(err);
+    }
 }
 
 namespace {

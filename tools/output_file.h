@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-// Writes bytes to output ("-" is the out stream). On failure says so on err, naming the output,
-// and returns EXIT_TROUBLE; otherwise EXIT_CLEAN.
+// Writes bytes to output ("-" is the out stream). A regular file (or a symbolic link's target) is
+// replaced the safe way: a new file beside it, synced, renamed over it, so that it keeps its old
+// content on any failure and nothing is left behind; a new file gets the umask's permissions,
+// an existing one keeps its own. Anything else (a FIFO, a device, /dev/stdout) is written
+// directly and never removed. On failure says so on err, naming the output, and returns
+// EXIT_TROUBLE; otherwise EXIT_CLEAN.
 int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output, std::FILE* out,
                     std::FILE* err);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "command.h"
 #include "commands.h"
@@ -12,7 +13,9 @@
 #include "sprite_sheet.h"
 #include "texts.h"
 
-int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
+namespace {
+
+int Render(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> bytes;
     Field field{};
     MapRead read = MapRead::Whole;
@@ -31,18 +34,20 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     const bool bDefaultSheet = options.sprites.empty();
     const int32_t nLoaded =
         bDefaultSheet ? LoadSheetWithFallback(sprites) : sprites.Load(options.sprites.c_str());
-    if (nLoaded != 0) {
+    if (nLoaded != 0 && !bDefaultSheet) {
+        // A sheet the user named has no stand-in: a picture without it is not what was asked.
         std::fprintf(err, "%s: ", TOOL_NAME);
-        if (!bDefaultSheet) {
-            std::fprintf(err, TEXT_NO_SPRITES, options.sprites.c_str());
-        } else {
-            // Both places the lookup tried, so that a missing installed sheet shows too.
-            std::string tried = std::string("./") + SHEET_FILE_NAME;
-            if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
-                tried += ", " + installed;
-            }
-            std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, tried.c_str());
+        std::fprintf(err, TEXT_NO_SPRITES, options.sprites.c_str());
+        return EXIT_TROUBLE;
+    }
+    if (nLoaded != 0) {
+        // Both places the lookup tried, so that a missing installed sheet shows too.
+        std::string tried = std::string("./") + SHEET_FILE_NAME;
+        if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
+            tried += ", " + installed;
         }
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, tried.c_str());
     }
     sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
     const auto image = std::make_unique<MapImage>();
@@ -56,6 +61,16 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
         return EXIT_TROUBLE;
     }
     return WriteOutputFile(png, options.output, out, err);
+}
+
+}  // namespace
+
+int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
+    try {
+        return Render(options, out, err);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(err);
+    }
 }
 
 namespace {
@@ -90,6 +105,7 @@ extern const CommandInfo RENDER_COMMAND = {
     "Draws the field as the editor shows it and writes it as a 24-bit PNG.",
     RENDER_OPTIONS,
     RENDER_OPERANDS,
-    "0 when the picture was written, 2 when a file could not be read or written.",
+    "0 when the picture was written, 2 when a file could not be read or written, or the sheet\n"
+    "named with --sprites could not be loaded.",
     BindRender,
 };

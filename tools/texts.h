@@ -15,16 +15,19 @@ constexpr const char* TEXT_LOWER_CASE = "lower-case '%c' (written as '%c')";
 constexpr const char* TEXT_SPACE = "space (written as '-')";
 constexpr const char* TEXT_CONTROL = "ignored control byte%s %s(dropped on saving)";
 constexpr const char* TEXT_UNKNOWN = "unknown cell byte%s %s(written as '-')";
-constexpr const char* TEXT_SHORT_LINE = "short line: %d of 26 cells (the rest written as '-')";
+constexpr const char* TEXT_SHORT_LINE = "short line: %lld of 26 cells (the rest written as '-')";
 constexpr const char* TEXT_MISSING_LINES =
-    "missing lines: the file holds %d of 13 rows (the rest written as '-')";
+    "missing lines: the file holds %lld of 13 rows (the rest written as '-')";
 constexpr const char* TEXT_NO_LINE_END = "no line end after the last line (written as CR LF)";
 constexpr const char* TEXT_EXTRA_LINE_END = "line end after the 13th row (dropped on saving)";
 constexpr const char* TEXT_BOM = "byte-order mark (read as three empty cells)";
 // Appended to a diagnostic that stands for a run of bytes or a series of line ends.
-constexpr const char* TEXT_IN_A_ROW = ", %d in a row";
-constexpr const char* TEXT_IN_ALL = ", %d in all";
-constexpr const char* TEXT_MORE_VALUES = "and %d more ";
+constexpr const char* TEXT_IN_A_ROW = ", %lld in a row";
+constexpr const char* TEXT_IN_ALL = ", %lld in all";
+constexpr const char* TEXT_MORE_VALUES = "and %lld more ";
+// After the diagnostics a file keeps, for the ones beyond them.
+constexpr const char* TEXT_NOT_SHOWN =
+    ": note: %lld more diagnostic%s not shown (the first %zu are)\n";
 
 constexpr const char* TEXT_CHECK_SUMMARY = "%d file%s checked, %d clean, %lld diagnostic%s";
 constexpr const char* TEXT_CHECK_UNREADABLE = ", %d unreadable";
@@ -36,11 +39,13 @@ constexpr const char* TEXT_REFUSED =
 
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";
+constexpr const char* TEXT_TOO_LARGE =
+    "%s: cannot read: 1 MiB or more, larger than any map (a map is 364 bytes)\n";
+constexpr const char* TEXT_OUT_OF_MEMORY = "out of memory";
 constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
 constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
-constexpr const char* TEXT_NO_SPRITES =
-    "%s: cannot load the sprite sheet; rendering the grid alone\n";
+constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
 constexpr const char* TEXT_NO_DEFAULT_SPRITES =
     "no sprite sheet found (%s); rendering the grid alone\n";
 constexpr const char* TEXT_RENDER_CUT_SHORT =
@@ -144,7 +149,6 @@ constexpr const char* TEXT_SMALL_MISSING = "%s are not drawn at all";
 constexpr const char* TEXT_SMALL_ALL_CUT = "every frame is drawn cut";
 
 constexpr const char* TEXT_NOT_REGULAR = "not a regular file";
-constexpr const char* TEXT_OUT_OF_MEMORY = "out of memory";
 
 // sheet preview and convert, on stderr after "korridon-map: ".
 constexpr const char* TEXT_PREVIEW_REFUSED = "%s: the editor refuses this sheet: %s\n";

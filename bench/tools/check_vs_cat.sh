@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Times `korridon-map check --quiet` over 10,000 generated map files against `cat` of the same
-# files to /dev/null, in the same hyperfine run, and prints the ratio (goal: at most 2).
-#   bench/tools/check_vs_cat.sh [path/to/korridon-map]   (default: the release build of
-#   scripts/test.sh)
+# Times `korridon-map check --quiet` over 10,000 generated map files against the floor, a plain
+# open / read / close loop over the same files (read_floor, built with the benchmarks), and, as a
+# second, named comparison, `cat` of them to /dev/null, all in the same hyperfine run; prints both
+# ratios (goal: check / floor at most 1.5).
+#   bench/tools/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
+#   release build of scripts/test.sh; the floor is looked for in the same build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${1:-$root/build-test/release/tools/korridon-map}
+floor=${2:-$(dirname "$tool")/../bench/tools/read_floor}
 [[ -x "$tool" ]] || { echo "check_vs_cat.sh: no executable at $tool (build korridon-map first)" >&2; exit 2; }
+[[ -x "$floor" ]] || { echo "check_vs_cat.sh: no executable at $floor (build the benchmarks first)" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "check_vs_cat.sh: hyperfine is missing (scripts/deps.sh test)" >&2; exit 2; }
 
 dir=$(mktemp -d)
@@ -54,17 +58,25 @@ if [[ $status -ne 1 || $summary != "10000 files checked, "* ]]; then
     echo "check_vs_cat.sh: check exited $status with '$summary'; expected 1 and 10000 files checked" >&2
     exit 1
 fi
+floor_summary=$("$floor" "$dir"/map*.txt)
+if [[ $floor_summary != "10000 files, "* ]]; then
+    echo "check_vs_cat.sh: the floor printed '$floor_summary'; expected 10000 files" >&2
+    exit 1
+fi
 
 json="$dir/times.json"
-# The shell expands the file list for both commands alike (10,000 names are too long for one
+# The shell expands the file list for every command alike (10,000 names are too long for one
 # argument of hyperfine's); hyperfine takes off the shell's own start-up. -i because check exits 1
 # when it finds the odd files.
 hyperfine -i --warmup 3 --min-runs 20 --export-json "$json" \
     --command-name check "'$tool' check --quiet '$dir'/map*.txt" \
+    --command-name floor "'$floor' '$dir'/map*.txt > /dev/null" \
     --command-name cat "cat '$dir'/map*.txt > /dev/null" >&2
 python3 - "$json" <<'PY'
 import json, sys
 results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ratio = results["check"] / results["cat"]
-print(f"check {results['check'] * 1000:.1f} ms, cat {results['cat'] * 1000:.1f} ms, ratio {ratio:.2f} (goal <= 2)")
+check, floor, cat = (results[name] for name in ("check", "floor", "cat"))
+print(f"check {check * 1000:.1f} ms, open-read-close floor {floor * 1000:.1f} ms, "
+      f"cat {cat * 1000:.1f} ms")
+print(f"check / floor {check / floor:.2f} (goal <= 1.5), check / cat {check / cat:.2f}")
 PY

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <sstream>
 
 #include "commands.h"
+#include "fifo_writer.h"
 #include "map_bytes.h"
 #include "map_file.h"
 #include "tool_test_support.h"
@@ -194,26 +196,80 @@ std::vector<Bytes> MixedInputs() {
     return inputs;
 }
 
-// check reads from memory what the editor reads from the file: the same field, the same end,
-// and the cut diagnostic at the byte ftell puts just behind.
+// The scanner's own read of the bytes against the editor's: the same field, the same end, and
+// the cut diagnostic at the byte ftell puts just behind.
+void ExpectScanReadsAsEditor(const Bytes& bytes, const EditorRead& editor) {
+    const std::string text = testing::PrintToString(std::string(bytes.begin(), bytes.end()));
+    MapScan scan;
+    ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
+    ASSERT_EQ(scan.field, editor.field) << text;
+    ASSERT_EQ(scan.read, editor.read) << text;
+    const bool bCutLast =
+        !scan.diagnostics.empty() && scan.diagnostics.back().problem == MapProblem::CutShort;
+    ASSERT_EQ(bCutLast, editor.read == MapRead::CutShort) << text;
+    if (bCutLast) {
+        ASSERT_EQ(static_cast<long>(scan.nCutOffset), editor.nCutOffset) << text;
+        ASSERT_EQ(static_cast<long>(scan.diagnostics.back().nOffset), editor.nCutOffset) << text;
+    }
+}
+
+// check reads from memory what the editor reads from the file, and so does the reader that
+// normalize and render use.
 TEST(MapScan, ReadsEveryInputAsTheEditorDoes) {
     ScratchFolder folder;
     for (const Bytes& bytes : MixedInputs()) {
         const std::string path = folder.Write("m.txt", bytes);
         const EditorRead editor = ReadAsEditor(path);
-        const std::string text(bytes.begin(), bytes.end());
+        ExpectScanReadsAsEditor(bytes, editor);
 
         Field field{};
         MapRead read = MapRead::Whole;
         std::vector<MapDiagnostic> diagnostics;
         ASSERT_TRUE(CheckMapBytes(bytes, field, read, diagnostics));
-        ASSERT_EQ(field, editor.field) << testing::PrintToString(text);
-        ASSERT_EQ(read, editor.read) << testing::PrintToString(text);
-        const bool bCutLast =
-            !diagnostics.empty() && diagnostics.back().problem == MapProblem::CutShort;
-        ASSERT_EQ(bCutLast, editor.read == MapRead::CutShort) << testing::PrintToString(text);
-        if (bCutLast) {
-            ASSERT_EQ(static_cast<long>(diagnostics.back().nOffset), editor.nCutOffset);
+        ASSERT_EQ(field, editor.field);
+        ASSERT_EQ(read, editor.read);
+    }
+}
+
+// The same table through the tool's own file reading, from a regular file and from a FIFO that
+// gives at most a page a read, each input behind more padding than one read takes (NUL bytes,
+// which the reader ignores), so that a read that stops early shows.
+TEST(MapScan, ReadsEveryFileAndPipeAsTheEditorDoes) {
+    ScratchFolder folder;
+    const Bytes padding(5000, 0);
+    std::vector<uint8_t> got;
+    for (const Bytes& input : MixedInputs()) {
+        Bytes bytes = padding;
+        bytes.insert(bytes.end(), input.begin(), input.end());
+        const std::string path = folder.Write("m.txt", bytes);
+        const EditorRead editor = ReadAsEditor(path);
+        const std::string fifo = folder.Path("fifo");
+        for (const std::string& source : {path, fifo}) {
+            std::unique_ptr<FifoWriter> writer;
+            if (source == fifo) {
+                writer = std::make_unique<FifoWriter>(fifo, bytes);
+                ASSERT_TRUE(writer->Made());
+            }
+            ASSERT_TRUE(ReadInputFile(source, got, stderr)) << source;
+            ASSERT_EQ(got.size(), bytes.size()) << source;
+            ExpectScanReadsAsEditor(got, editor);
+
+            // CheckMapFile: the path of render, through the editor's reader.
+            if (writer) {
+                writer.reset();
+                ASSERT_EQ(unlink(fifo.c_str()), 0);
+                writer = std::make_unique<FifoWriter>(fifo, bytes);
+            }
+            Field field{};
+            MapRead read = MapRead::Whole;
+            std::vector<MapDiagnostic> diagnostics;
+            ASSERT_TRUE(CheckMapFile(source, got, field, read, diagnostics, stderr));
+            ASSERT_EQ(field, editor.field) << source;
+            ASSERT_EQ(read, editor.read) << source;
+            if (writer) {
+                writer.reset();
+                ASSERT_EQ(unlink(fifo.c_str()), 0);
+            }
         }
     }
 }

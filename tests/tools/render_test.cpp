@@ -1,8 +1,18 @@
 // render's PNG, decoded here with libpng, against the image the editor composes for the field.
 
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "compose.h"
 #include "png_test_support.h"
@@ -103,12 +113,15 @@ TEST_F(Render, DefaultSheetAndTheGridAlone) {
     EXPECT_EQ(run.err, "");
     ExpectPngShows(run.out, *Composed(SampleField(), m_sheet), 1);
 
-    // A sheet named on the command line has no stand-in, not even ./sprite.bmp.
-    run = RunTool({"render", "level.txt", "--sprites", "none.bmp", "-o", "-"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "korridon-map: none.bmp: cannot load the sprite sheet; rendering the grid alone\n");
-    ExpectPngShows(run.out, *Composed(SampleField(), ""), 1);
+    // A sheet named on the command line has no stand-in, not even ./sprite.bmp: a missing one,
+    // and one that is there but no sheet, are errors, and nothing is written.
+    m_folder.Write("broken.bmp", B("BM not a picture"));
+    for (const std::string name : {"none.bmp", "broken.bmp"}) {
+        run = RunTool({"render", "level.txt", "--sprites", name, "-o", "out.png"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "korridon-map: " + name + ": cannot load the sprite sheet\n");
+        EXPECT_NE(access("out.png", F_OK), 0);
+    }
     ASSERT_EQ(chdir("/"), 0);
 }
 
@@ -133,6 +146,166 @@ TEST_F(Render, FilesThatCannotBeReadOrWrittenAreNamed) {
     run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", nowhere});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korridon-map: " + nowhere + ": cannot write: No such file or directory\n");
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The names in a folder, to see that nothing was left behind.
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A write that fails half-way (here at a file-size limit, in a child) leaves the old picture
+// byte for byte and no new file beside it.
+TEST_F(Render, FailedWriteKeepsTheOldPicture) {
+    const std::string old = m_folder.Write("old.png", B("the old picture"));
+    const std::set<std::string> before = Names(m_folder.Root());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{100, 100};
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0
+                  ? RunTool({"render", m_map, "--sprites", m_sheet, "-o", old}).status
+                  : 99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(FileText(old), "the old picture");
+    EXPECT_EQ(Names(m_folder.Root()), before);
+}
+
+// A device is written as it is and stays: a full device of our own makes the write fail.
+TEST_F(Render, DeviceIsWrittenDirectlyAndNeverRemoved) {
+    const std::string full = m_folder.Path("full");
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    }
+    const ToolRun run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", full});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + full + ": cannot write: No space left on device\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(full.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 7));
+}
+
+// A FIFO gets the picture as a pipe would and is still there afterwards.
+TEST_F(Render, FifoIsWrittenDirectly) {
+    const std::string fifo = m_folder.Path("picture.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] {
+        std::FILE* f = std::fopen(fifo.c_str(), "rb");
+        if (f == nullptr) {
+            return;
+        }
+        for (int c = std::getc(f); c != EOF; c = std::getc(f)) {
+            got.push_back(static_cast<char>(c));
+        }
+        std::fclose(f);
+    });
+    const ToolRun run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", fifo});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectPngShows(got, *Composed(SampleField(), m_sheet), 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A link is followed: it stays a link and its target gets the picture; a link that leads
+// nowhere is refused and makes no file.
+TEST_F(Render, SymbolicLinkIsFollowedToItsTarget) {
+    const std::string target = m_folder.Write("target.png", B("the old picture"));
+    const std::string link = m_folder.Path("link.png");
+    ASSERT_EQ(symlink("target.png", link.c_str()), 0);
+    ToolRun run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", link});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ExpectPngShows(FileText(target), *Composed(SampleField(), m_sheet), 1);
+
+    const std::string dangling = m_folder.Path("dangling.png");
+    ASSERT_EQ(symlink("nowhere.png", dangling.c_str()), 0);
+    const std::set<std::string> before = Names(m_folder.Root());
+    run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", dangling});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + dangling + ": cannot write: No such file or directory\n");
+    EXPECT_EQ(Names(m_folder.Root()), before);
+}
+
+// A new picture gets the umask's permissions, a replaced one keeps its own; nothing is left
+// beside either.
+TEST_F(Render, PermissionsAsForAnyNewOrKeptFile) {
+    const std::string kept = m_folder.Write("kept.png", B("the old picture"));
+    ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+    const std::string fresh = m_folder.Path("new.png");
+    const mode_t oldMask = umask(027);
+    const ToolRun run1 = RunTool({"render", m_map, "--sprites", m_sheet, "-o", fresh});
+    const ToolRun run2 = RunTool({"render", m_map, "--sprites", m_sheet, "-o", kept});
+    umask(oldMask);
+    EXPECT_EQ(run1.status, 0) << run1.err;
+    EXPECT_EQ(run2.status, 0) << run2.err;
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ExpectPngShows(FileText(kept), *Composed(SampleField(), m_sheet), 1);
+    EXPECT_EQ(Names(m_folder.Root()),
+              (std::set<std::string>{"level.txt", "sheet.bmp", "kept.png", "new.png"}));
+}
+
+// Root replacing another user's picture gives it back to that user (unused ids, no account); a
+// name as long as a name may be still takes a picture, since the new file's name is short.
+TEST_F(Render, OwnerKeptAndLongNamesWritten) {
+    const std::string longName = m_folder.Path(std::string(250, 'n') + ".png");
+    ToolRun run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", longName});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", longName});
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: cannot hand a file to another user";
+    }
+    const std::string theirs = m_folder.Write("theirs.png", B("their picture"));
+    ASSERT_EQ(chown(theirs.c_str(), 54321, 54322), 0);
+    run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", theirs});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const struct stat st = StatOf(theirs);
+    EXPECT_EQ(st.st_uid, 54321u);
+    EXPECT_EQ(st.st_gid, 54322u);
+}
+
+// /dev/stdout (here /proc/self/fd/N of the out stream) where standard output is a file that is
+// appended to: the picture goes into that stream, after what it holds, and the file is not
+// replaced behind it.
+TEST_F(Render, StandardOutputNamedAsAFileIsWrittenThrough) {
+    const std::string log = m_folder.Write("log.bin", B("before\n"));
+    std::FILE* out = std::fopen(log.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    const ino_t inode = StatOf(log).st_ino;
+    const std::string name = "/proc/self/fd/" + std::to_string(fileno(out));
+    const std::vector<const char*> argv = {"korridon-map",  "render", m_map.c_str(), "--sprites",
+                                           m_sheet.c_str(), "-o",     name.c_str()};
+    const int status = RunMapTool(static_cast<int>(argv.size()), argv.data(), out, stderr);
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(StatOf(log).st_ino, inode);
+    const std::string text = FileText(log);
+    ASSERT_EQ(text.rfind("before\n", 0), 0u);
+    ExpectPngShows(text.substr(7), *Composed(SampleField(), m_sheet), 1);
 }
 
 }  // namespace

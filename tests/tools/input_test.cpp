@@ -1,0 +1,151 @@
+// What korridon-map reads: pipes, devices and huge files end at the bound, the diagnostics a
+// file keeps stay few however many problems it has, and running out of memory is exit 2.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "commands.h"
+#include "failing_new.h"
+#include "fifo_writer.h"
+#include "map_bytes.h"
+#include "tool_test_support.h"
+
+namespace {
+
+const std::string TOO_LARGE =
+    ": cannot read: 1 MiB or more, larger than any map (a map is 364 bytes)\n";
+
+ToolRun CheckOne(const std::string& path) {
+    return RunTool({"check", "--quiet", path});
+}
+
+// Files at the bound and one byte under it, and a sparse file of 2 GiB and more, which is
+// refused from its first mebibyte: its column would not fit 32 bits.
+TEST(Input, FilesEndAtTheBound) {
+    ScratchFolder folder;
+    const std::string under = folder.Write("under.txt", Bytes(MAX_MAP_INPUT_BYTES - 1, '\n'));
+    ToolRun run = CheckOne(under);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "1 file checked, 0 clean, 1048576 diagnostics\n");
+
+    const std::string at = folder.Write("at.txt", Bytes(MAX_MAP_INPUT_BYTES, '\n'));
+    run = CheckOne(at);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + at + TOO_LARGE);
+
+    const std::string huge = folder.Path("huge.txt");
+    const int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t{1} << 31) + 100), 0);
+    ASSERT_EQ(close(fd), 0);
+    for (const std::string command : {"check", "normalize"}) {
+        run = RunTool({command, huge});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.err, "korridon-map: " + huge + TOO_LARGE) << command;
+    }
+    run = RunTool({"render", huge, "-o", folder.Path("huge.png")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + huge + TOO_LARGE);
+    EXPECT_NE(access(folder.Path("huge.png").c_str(), F_OK), 0);
+}
+
+// A pipe that never ends is read up to the bound and no further; a long one under it is read
+// whole.
+TEST(Input, PipesEndAtTheBound) {
+    ScratchFolder folder;
+    const std::string fifo = folder.Path("fifo");
+    {
+        FifoWriter writer(fifo, Bytes(65536, 'x'), 1000);
+        ASSERT_TRUE(writer.Made());
+        const ToolRun run = CheckOne(fifo);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "korridon-map: " + fifo + TOO_LARGE);
+        // What the pipe took: what was read, and at most one page still in it.
+        EXPECT_LE(writer.Join(), MAX_MAP_INPUT_BYTES + 4096);
+    }
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    FifoWriter writer(fifo, WrittenBytes(SampleField(), "\r"), 2000);  // 702,000 bytes
+    ASSERT_TRUE(writer.Made());
+    const ToolRun run = CheckOne(fifo);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "1 file checked, 0 clean, 14 diagnostics\n");
+}
+
+// A zero device of our own, read as /dev/zero would be: up to the bound, then refused.
+TEST(Input, DevicesEndAtTheBound) {
+    ScratchFolder folder;
+    const std::string zero = folder.Path("zero");
+    if (mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    }
+    const ToolRun run = CheckOne(zero);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + zero + TOO_LARGE);
+}
+
+// A file full of problems keeps the first MAX_DIAGNOSTICS_KEPT, counts the rest, says how many
+// were not shown, and still ends with its cut.
+TEST(Input, DiagnosticsKeptAreFewHoweverManyProblems) {
+    MapScan scan;
+    const Bytes lfs(MAX_MAP_INPUT_BYTES - 1, '\n');
+    ScanMap(lfs.data(), lfs.size(), MAX_DIAGNOSTICS_KEPT, scan);
+    EXPECT_EQ(scan.diagnostics.size(), MAX_DIAGNOSTICS_KEPT);
+    EXPECT_LE(scan.diagnostics.capacity(), MAX_DIAGNOSTICS_KEPT + 1);
+    EXPECT_EQ(scan.nDiagnostics, static_cast<int64_t>(lfs.size()) + 1);  // and the missing lines
+    // The line count of the last one kept, and a run long enough for any 32-bit count to show.
+    EXPECT_EQ(scan.diagnostics.back().nLine, 100);
+
+    ScratchFolder folder;
+    std::string text(5000, '\n');
+    text += std::string(27, '.');
+    const std::string path = folder.Write("many.txt", B(text));
+    const ToolRun run = RunTool({"check", path});
+    EXPECT_EQ(run.status, 1);
+    const std::string lf = ": warning: line end without CR: the row does not end here\n";
+    std::string expected;
+    for (int line = 1; line <= 100; ++line) {
+        expected += path + ":" + std::to_string(line) + ":1" + lf;
+    }
+    expected += path + ": note: 4900 more diagnostics not shown (the first 100 are)\n";
+    expected += path +
+                ":5001:27: warning: read cut short: a cell byte outside the 26x13 grid ends the "
+                "read; it and the 0 bytes after it are dropped\n";
+    expected += "1 file checked, 0 clean, 5001 diagnostics\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+// Out of memory while reading one file: that file is named, the others still checked; out of
+// memory anywhere else in a command: a message and exit 2, never an abort.
+TEST(Input, OutOfMemoryIsExitTwo) {
+    ScratchFolder folder;
+    const std::string big = folder.Write("big.txt", Bytes(700000, '\n'));
+    const std::string small = folder.Write("small.txt", WrittenBytes(SampleField()));
+    g_nFailAllocationsFrom = 200000;
+    ToolRun run = RunTool({"check", big, small});
+    g_nFailAllocationsFrom = SIZE_MAX;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + big + ": cannot read: Cannot allocate memory\n");
+    EXPECT_EQ(run.out, "1 file checked, 1 clean, 0 diagnostics, 1 unreadable\n");
+
+    // The field image is the first allocation that large.
+    g_nFailAllocationsFrom = 100000;
+    run = RunTool({"render", small, "-o", folder.Path("out.png")});
+    g_nFailAllocationsFrom = SIZE_MAX;
+    EXPECT_EQ(run.status, 2);
+    const std::string oom = "korridon-map: out of memory\n";
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), oom.size())), oom)
+        << run.err;
+    EXPECT_NE(access(folder.Path("out.png").c_str(), F_OK), 0);
+}
+
+}  // namespace
