@@ -15,6 +15,9 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
     for (const std::string& path : files) {
+        // Taken before the read, so that the save replaces only the file that was read.
+        MapFileOrigin origin;
+        static_cast<void>(StampMapFile(path.c_str(), origin));
         if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
             status = EXIT_TROUBLE;
             continue;
@@ -36,9 +39,12 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
             status = std::max(status, EXIT_FOUND);
             continue;
         }
-        if (const int eSave = SaveMapFile(path.c_str(), field); eSave != 0) {
+        origin.bytes = bytes;
+        if (const int eSave = SaveMapFile(path.c_str(), field, &origin); eSave != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), std::strerror(eSave));
+            std::fprintf(
+                err, TEXT_CANNOT_SAVE, path.c_str(),
+                eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
             status = EXIT_TROUBLE;
             continue;
         }

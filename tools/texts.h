@@ -37,6 +37,8 @@ constexpr const char* TEXT_REFUSED =
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";
 constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
+constexpr const char* TEXT_CHANGED_SINCE_READ =
+    "the file changed since it was read; it was left as it is";
 constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES =
