@@ -191,8 +191,14 @@ int ReadAll(int fd, off_t sizeHint, std::vector<uint8_t>& bytes) {
 class Temporary {
   public:
     explicit Temporary(const Place& place) : m_place(place) {}
+    // Removes the name only while it still leads to our file: in a folder others may write, it
+    // could have been replaced by one of theirs.
     ~Temporary() {
-        if (!m_name.empty()) {
+        struct stat mine {};
+        struct stat named {};
+        if (!m_name.empty() && fstat(m_fd.Get(), &mine) == 0 &&
+            fstatat(m_place.dir.Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
             unlinkat(m_place.dir.Get(), m_name.c_str(), 0);
         }
     }
@@ -586,7 +592,8 @@ int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pRead
     const UniqueFd target(openat(place.dir.Get(), place.name.c_str(),
                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!target.Ok()) {
-        return errno == ELOOP ? SAVE_FILE_CHANGED : errno;  // it became a link meanwhile
+        // ELOOP: it became a link meanwhile.
+        return errno == ELOOP && pReadFrom != nullptr ? SAVE_FILE_CHANGED : errno;
     }
     if (fstat(target.Get(), &st) != 0) {
         return errno;
