@@ -129,6 +129,7 @@ class SaveFolderTest : public ::testing::Test {
         }
         if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") != 0) {
             why = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+            rmdir(at.c_str());  // the caller may make the folder another way
             return false;
         }
         m_mounts.push_back(at);
