@@ -96,15 +96,20 @@ std::FILE* OpenMapFile(const char* path) {
     if (fd < 0) {
         return nullptr;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (err != 0) {
         close(fd);  // only opened: nothing to lose
         errno = err;
         return nullptr;
     }
     std::FILE* stream = fdopen(fd, "rb");
     if (stream == nullptr) {
-        const int err = errno;
+        err = errno;
         close(fd);
         errno = err;
     }
