@@ -212,6 +212,8 @@ CQtWindow::CQtWindow(const WindowSpec& spec)
     setCentralWidget(m_pView);
     // The window takes the size of the menu bar and the client area, and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Asked for at the screen's top-left corner; the window manager may still place it.
+    move(0, 0);
 }
 
 void CQtWindow::SetTarget(MessageTarget* pTarget) {
@@ -241,11 +243,16 @@ int32_t CQtWindow::DoFileDialog(const FileDialogRequest& request, std::string& p
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.bOverwritePrompt);
 
+    // The list of types shows each filter's text alone; "*.*" means every file, as where the
+    // pattern comes from, names without a dot included, where Qt would read it literally.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const FileFilter& filter : request.filters) {
         const QString text = QString::fromUtf8(filter.text);
-        const QString pattern = QString::fromUtf8(filter.pattern);
-        filters << (text == pattern ? pattern : text + QStringLiteral(" (") + pattern + ')');
+        const QString pattern =
+            filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromUtf8(filter.pattern);
+        // Qt shows the text before the parentheses, and nothing for a filter without them.
+        filters << text + QStringLiteral(" (") + pattern + ')';
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

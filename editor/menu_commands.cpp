@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,20 +34,6 @@ FileDialogRequest SaveRequest() {
     return request;
 }
 
-// Opening a folder succeeds on Linux and then reads nothing; it is no map file.
-std::FILE* OpenMapForReading(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    struct stat st {};
-    if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
-        static_cast<void>(std::fclose(stream));  // only read from: nothing to lose
-        return nullptr;
-    }
-    return stream;
-}
-
 }  // namespace
 
 // Runs the dialog with m_szPath as its initial name and keeps the chosen path there, also when
@@ -72,7 +56,7 @@ void CEditor::OnOpenMap() {
     if (!ChoosePath(OpenRequest(), TEXT_CANNOT_OPEN)) {
         return;
     }
-    std::FILE* stream = OpenMapForReading(m_szPath);
+    std::FILE* stream = OpenMapFile(m_szPath);
     if (stream == nullptr) {
         m_services.MessageBox(TEXT_CANNOT_OPEN, TEXT_CAPTION_ERROR, MB_OK);
         return;

@@ -1,5 +1,11 @@
 #include "map_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 constexpr int BYTE_CR = 13;
@@ -54,8 +60,7 @@ MapRead ReadMap(std::FILE* stream, Field& field) {
     return MapRead::Whole;
 }
 
-bool WriteMap(std::FILE* stream, const Field& field) {
-    char text[MAP_FILE_BYTES];
+void FormatMap(const Field& field, char (&text)[MAP_FILE_BYTES]) {
     char* out = text;
     for (const auto& row : field) {
         for (uint8_t kind : row) {
@@ -64,8 +69,49 @@ bool WriteMap(std::FILE* stream, const Field& field) {
         *out++ = '\r';
         *out++ = '\n';
     }
+}
+
+bool WriteMap(std::FILE* stream, const Field& field) {
+    char text[MAP_FILE_BYTES];
+    FormatMap(field, text);
     // A buffered stream reports a full disk only when it flushes, so the flush is part of the
     // answer.
     const bool bWritten = std::fwrite(text, 1, sizeof text, stream) == sizeof text;
     return bWritten && std::fflush(stream) == 0;
+}
+
+std::FILE* OpenMapFile(const char* path) {
+    // Opening a FIFO waits for a writer and opening a device may act on it, so anything but a
+    // regular file is turned away by name first; the descriptor's own type settles it, since the
+    // name may lead elsewhere by the time it is opened.
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (err != 0) {
+        close(fd);  // only opened: nothing to lose
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        err = errno;
+        close(fd);
+        errno = err;
+    }
+    return stream;
 }

@@ -22,6 +22,14 @@ uint8_t KindOfCellByte(uint8_t byte);
 // did not fit. Does not close the stream.
 MapRead ReadMap(std::FILE* stream, Field& field);
 
+// The field in the written form: 13 lines of 26 cell characters, each ended by CR LF.
+void FormatMap(const Field& field, char (&text)[MAP_FILE_BYTES]);
+
 // Writes the field in the written form, exactly 364 bytes, and flushes the stream. Returns false
 // when any byte did not reach the file. Does not close the stream.
 bool WriteMap(std::FILE* stream, const Field& field);
+
+// Opens a map file for reading without ever blocking: a FIFO, a device or a folder is refused
+// (errno EINVAL or EISDIR) before a byte is read, since none of them is a map and reading one
+// could wait or run forever. Returns null with errno set when the file cannot be read.
+std::FILE* OpenMapFile(const char* path);

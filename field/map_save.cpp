@@ -2,32 +2,127 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "map_file.h"
 
 namespace {
 
-constexpr int MAX_LINKS = 40;           // as the kernel's own limit for a path
+constexpr int MAX_LINKS = 40;           // as many as the kernel follows in one path
 constexpr size_t TEMP_NAME_KEPT = 200;  // of the target's name in the temporary's
+constexpr int NAME_ATTEMPTS = 100;
+// Not errnos: the new file cannot be made like the old one, so the old one is rewritten; an
+// unnamed file could be made but not named, so a named one is tried.
+constexpr int REWRITE_IN_PLACE = -2;
+constexpr int RETRY_NAMED = -3;
 
-// Follows symbolic links by hand, so that a link to a file that does not exist yet still leads
-// to where the new file belongs.
-int ResolveLinks(std::string& path) {
-    for (int i = 0; i < MAX_LINKS; ++i) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) {
-            return errno == ENOENT ? 0 : errno;
+SaveStepHook g_pfnStepHook = nullptr;
+
+int Step(SaveStep step) {
+    return g_pfnStepHook != nullptr ? g_pfnStepHook(step) : 0;
+}
+
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Ok() const { return m_fd >= 0; }
+    // Closing a descriptor that wrote is checked by the caller through fsync before it goes.
+    void Reset() {
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+  private:
+    int m_fd = -1;
+};
+
+// A name and the open folder it lies in. Everything after the lookup works on the folder's
+// descriptor, so a folder renamed or replaced meanwhile does not redirect the save.
+struct Place {
+    UniqueFd dir;
+    bool bDirReadable = true;  // false: opened only as a path, which cannot be synced
+    std::string name;
+};
+
+int OpenFolder(int base, const std::string& folder, Place& place) {
+    place.dir = UniqueFd(openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    place.bDirReadable = place.dir.Ok();
+    if (!place.dir.Ok() && errno == EACCES) {
+        // A folder one may enter and write but not list still takes the save.
+        place.dir = UniqueFd(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return place.dir.Ok() ? 0 : errno;
+}
+
+// Splits path into its folder, opened relative to base, and its last name.
+int Enter(int base, const std::string& path, Place& place) {
+    const size_t slash = path.rfind('/');
+    place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+        return EISDIR;
+    }
+    std::string folder = ".";
+    if (slash != std::string::npos) {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return OpenFolder(base, folder, place);
+}
+
+// Follows symbolic links from path to the place of the file itself, which need not exist yet (a
+// link to a new file leads to where it belongs). st is the file's status when bExists.
+int Resolve(const char* path, Place& place, struct stat& st, bool& bExists) {
+    std::string next = path;
+    int base = AT_FDCWD;
+    Place current;
+    for (int nLinks = 0;; ++nLinks) {
+        Place entered;
+        if (const int err = Enter(base, next, entered); err != 0) {
+            return err;
+        }
+        current = std::move(entered);
+        if (fstatat(current.dir.Get(), current.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                return errno;
+            }
+            bExists = false;
+            break;
         }
         if (!S_ISLNK(st.st_mode)) {
-            return 0;
+            bExists = true;
+            break;
+        }
+        if (nLinks == MAX_LINKS) {
+            return ELOOP;
         }
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        const ssize_t n =
+            readlinkat(current.dir.Get(), current.name.c_str(), link.data(), link.size());
         if (n < 0) {
             return errno;
         }
@@ -35,119 +130,505 @@ int ResolveLinks(std::string& path) {
             return ENAMETOOLONG;  // the link changed under us; give up rather than guess
         }
         link.resize(static_cast<size_t>(n));
-        if (link.empty() || link[0] == '/') {
-            path = link;
-        } else {
-            const size_t slash = path.rfind('/');
-            path.resize(slash == std::string::npos ? 0 : slash + 1);
-            path += link;
+        next = std::move(link);
+        base = current.dir.Get();  // a relative link is read from the link's own folder
+        // current stays open until the next folder is entered from it
+    }
+    place = std::move(current);
+    return 0;
+}
+
+int WriteAllAt(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, p + done, size - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ReadAll(int fd, off_t sizeHint, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    try {
+        bytes.resize(static_cast<size_t>(sizeHint > 0 ? sizeHint : 0) + 1);
+        size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) {
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t n =
+                pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (n == 0) {
+                break;
+            }
+            used += static_cast<size_t>(n);
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    return 0;
+}
+
+// The new file while it is being made: unnamed until Name gives it one, or named from the
+// start where the file system cannot make unnamed files. Goes with its name unless kept.
+class Temporary {
+  public:
+    explicit Temporary(const Place& place) : m_place(place) {}
+    // Removes the name only while it still leads to our file: in a folder others may write, it
+    // could have been replaced by one of theirs.
+    ~Temporary() {
+        struct stat mine {};
+        struct stat named {};
+        if (!m_name.empty() && fstat(m_fd.Get(), &mine) == 0 &&
+            fstatat(m_place.dir.Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+            unlinkat(m_place.dir.Get(), m_name.c_str(), 0);
         }
     }
-    return ELOOP;
-}
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
+    // Creates the file with at most the given permission bits (the umask may take more).
+    int Create(mode_t mode, bool bUnnamed) {
+        if (bUnnamed) {
+            int err = Step(SaveStep::CreateUnnamed);
+            if (err == 0) {
+                m_fd = UniqueFd(
+                    openat(m_place.dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+                err = m_fd.Ok() ? 0 : errno;
+            }
+            // A folder that refuses a new file refuses a named one too; any other failure
+            // means no unnamed files here.
+            if (err == 0 || err == EACCES || err == EPERM || err == EROFS || err == ENOSPC ||
+                err == EDQUOT) {
+                return err;
+            }
+        }
+        if (const int err = Step(SaveStep::CreateNamed); err != 0) {
+            return err;
+        }
+        for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+            const std::string name = FreshName(attempt);
+            // O_EXCL: never write into a file someone else put there.
+            m_fd = UniqueFd(openat(m_place.dir.Get(), name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (m_fd.Ok()) {
+                m_name = name;
+                return 0;
+            }
+            if (errno != EEXIST) {
+                return errno;
+            }
+        }
+        return EEXIST;
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates a fresh file in the target's folder. Mode 0666 lets the umask decide, as for any new
-// file; O_EXCL makes sure we never write into a file that someone else owns.
-int CreateTemporary(const std::string& target, std::string& tempPath, int& fd) {
-    // The target's name, shortened so that a name near the 255-byte limit still leaves room.
-    const std::string stem =
-        FolderOf(target) + "/." + NameOf(target).substr(0, TEMP_NAME_KEPT) + ".";
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath = stem + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+    // Gives an unnamed file a name: the target's own when there is none yet, else a fresh one
+    // to rename from. Returns EEXIST when a new target appeared meanwhile.
+    int Name(bool bAsTarget) {
+        if (!m_name.empty()) {
             return 0;
         }
-        if (errno != EEXIST) {
+        if (const int err = Step(SaveStep::NameNew); err != 0) {
+            return err;
+        }
+        for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+            const std::string name = bAsTarget ? m_place.name : FreshName(attempt);
+            const int err = LinkAs(name);
+            if (err == 0) {
+                m_name = bAsTarget ? std::string() : name;
+                return 0;
+            }
+            if (err != EEXIST || bAsTarget) {
+                return err;
+            }
+        }
+        return EEXIST;
+    }
+
+    // The file now is the target: nothing to remove any more.
+    void Kept() { m_name.clear(); }
+
+    int Fd() const { return m_fd.Get(); }
+    const std::string& NameInFolder() const { return m_name; }
+    bool IsNamed() const { return !m_name.empty(); }
+
+  private:
+    std::string FreshName(int attempt) const {
+        return "." + m_place.name.substr(0, TEMP_NAME_KEPT) + "." + std::to_string(getpid()) + "-" +
+               std::to_string(attempt) + ".tmp";
+    }
+
+    int LinkAs(const std::string& name) const {
+        const int dir = m_place.dir.Get();
+        // Linking a descriptor by itself needs CAP_DAC_READ_SEARCH; /proc does it for anyone.
+        if (linkat(m_fd.Get(), "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno == EEXIST) {
+            return EEXIST;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
+        return linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                         : errno;
+    }
+
+    const Place& m_place;
+    UniqueFd m_fd;
+    std::string m_name;  // the temporary's name while it has one of its own
+};
+
+int Sync(int fd, SaveStep step) {
+    if (const int err = Step(step); err != 0) {
+        return err;
+    }
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+// Makes the folder's new entry durable. The content is already safe, so a failure here is not
+// worth reporting as a failed save.
+void SyncFolder(const Place& place) {
+    if (place.bDirReadable) {
+        fsync(place.dir.Get());
+    }
+}
+
+std::vector<std::string> AttributeNames(int fd, int& err) {
+    std::vector<std::string> names;
+    err = 0;
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            // No attributes at all where the file system has none.
+            err = errno == ENOTSUP ? 0 : errno;
+            return names;
+        }
+        list.resize(static_cast<size_t>(size));
+        const ssize_t n = flistxattr(fd, list.data(), list.size());
+        if (n >= 0) {
+            list.resize(static_cast<size_t>(n));
+            break;
+        }
+        if (errno != ERANGE) {  // ERANGE: attributes were added meanwhile
+            err = errno;
+            return names;
+        }
+    }
+    for (size_t i = 0; i < list.size();) {
+        const size_t end = std::strlen(list.data() + i);
+        names.emplace_back(list.data() + i, end);
+        i += end + 1;
+    }
+    return names;
+}
+
+// Gives the new file exactly the old one's extended attributes: every one it has, POSIX ACLs
+// (system.posix_acl_access) among them, and none it lacks, such as an ACL inherited from the
+// folder's default.
+int CopyAttributes(int from, int to) {
+    int err = 0;
+    const std::vector<std::string> names = AttributeNames(from, err);
+    if (err != 0) {
+        return err;
+    }
+    std::vector<char> value;
+    for (const std::string& name : names) {
+        ssize_t n = 0;
+        for (;;) {
+            n = fgetxattr(from, name.c_str(), nullptr, 0);
+            if (n < 0) {
+                return errno;
+            }
+            value.resize(static_cast<size_t>(n));
+            n = fgetxattr(from, name.c_str(), value.data(), value.size());
+            if (n >= 0 || errno != ERANGE) {
+                break;
+            }
+        }
+        if (n < 0) {
+            return errno;
+        }
+        value.resize(static_cast<size_t>(n));
+        // One the new file already has alike (a security label, say) is left alone: setting it
+        // may need rights that keeping it does not.
+        const ssize_t have = fgetxattr(to, name.c_str(), nullptr, 0);
+        if (have == n) {
+            std::vector<char> current(static_cast<size_t>(n));
+            if (fgetxattr(to, name.c_str(), current.data(), current.size()) == n &&
+                current == value) {
+                continue;
+            }
+        }
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
             return errno;
         }
     }
-    return EEXIST;
-}
-
-int WriteAndSync(int fd, const Field& field) {
-    std::FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-        const int err = errno;
-        close(fd);
-        return err;
-    }
-    int err = 0;
-    if (!WriteMap(stream, field)) {
-        err = errno != 0 ? errno : EIO;
-    } else if (fsync(fileno(stream)) != 0) {
-        err = errno;
-    }
-    if (std::fclose(stream) != 0 && err == 0) {
-        err = errno;
+    for (const std::string& name : AttributeNames(to, err)) {
+        bool bOld = false;
+        for (const std::string& old : names) {
+            bOld = bOld || old == name;
+        }
+        if (!bOld && fremovexattr(to, name.c_str()) != 0) {
+            return errno;
+        }
     }
     return err;
 }
 
-}  // namespace
-
-int SaveMapFile(const char* path, const Field& field) {
-    std::string target = path;
-    if (target.empty()) {
-        return ENOENT;
-    }
-    if (const int err = ResolveLinks(target); err != 0) {
-        return err;
-    }
-
-    struct stat st {};
-    const bool bExists = stat(target.c_str(), &st) == 0;
-    if (bExists) {
-        if (!S_ISREG(st.st_mode)) {
-            return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        }
-        // Root may write anything, but a file without write bits was meant to stay as it is.
-        if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
-            return EACCES;
-        }
-    } else if (errno != ENOENT) {
+// Makes the new file (fd) like the old one (target, status st) in owner, group, attributes and
+// permission bits. REWRITE_IN_PLACE when any of it cannot be done.
+int MakeLike(int fd, int target, const struct stat& st) {
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
         return errno;
     }
+    if (Step(SaveStep::KeepOwner) != 0) {
+        return REWRITE_IN_PLACE;
+    }
+    // Anyone may give a file any group of their own; only root may give it another owner.
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0) {
+        return REWRITE_IN_PLACE;
+    }
+    if (Step(SaveStep::KeepAttributes) != 0 || CopyAttributes(target, fd) != 0) {
+        return REWRITE_IN_PLACE;
+    }
+    // Last, since a change of owner clears the set-ID bits and an ACL sets the group's.
+    const mode_t mode = st.st_mode & 07777;
+    if (Step(SaveStep::KeepMode) != 0 || fchmod(fd, mode) != 0 || fstat(fd, &now) != 0 ||
+        (now.st_mode & 07777) != mode) {
+        return REWRITE_IN_PLACE;  // e.g. set-group-ID silently refused outside the group
+    }
+    return 0;
+}
 
-    std::string tempPath;
-    int fd = -1;
-    if (const int err = CreateTemporary(target, tempPath, fd); err != 0) {
+int WriteNew(const Temporary& temp, const char (&text)[MAP_FILE_BYTES]) {
+    if (const int err = Step(SaveStep::WriteNew); err != 0) {
         return err;
     }
-    int err = 0;
-    if (bExists && fchmod(fd, st.st_mode & 07777) != 0) {
-        err = errno;
-        close(fd);
-    } else {
-        errno = 0;
-        err = WriteAndSync(fd, field);
+    return WriteAllAt(temp.Fd(), text, sizeof text);
+}
+
+// The new file where there is none.
+int SaveNew(const Place& place, const char (&text)[MAP_FILE_BYTES], bool bUnnamed) {
+    Temporary temp(place);
+    // 0666 less the umask, as for any new file; written unnamed, it never shows half-made.
+    int err = temp.Create(0666, bUnnamed);
+    if (err == 0) {
+        err = WriteNew(temp, text);
     }
-    if (err == 0 && rename(tempPath.c_str(), target.c_str()) != 0) {
+    if (err == 0) {
+        err = Sync(temp.Fd(), SaveStep::SyncNew);
+    }
+    if (err != 0) {
+        return err;
+    }
+    if (!temp.IsNamed()) {
+        err = temp.Name(true);
+        if (err != 0) {
+            return err == EEXIST ? EEXIST : RETRY_NAMED;
+        }
+        SyncFolder(place);
+        return 0;
+    }
+    if (const int e = Step(SaveStep::Replace); e != 0) {
+        return e;
+    }
+    if (renameat(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
+                 place.name.c_str()) != 0) {
+        return errno;
+    }
+    temp.Kept();
+    SyncFolder(place);
+    return 0;
+}
+
+// Replaces the target (open as target, status st) by a new file made like it, renamed over it.
+int ReplaceByRename(const Place& place, int target, const struct stat& st,
+                    const char (&text)[MAP_FILE_BYTES], bool bUnnamed) {
+    if (st.st_nlink != 1) {
+        return REWRITE_IN_PLACE;  // a rename would split the links
+    }
+    Temporary temp(place);
+    // Owner bits only until owner and group are the old ones: never wider than the final bits,
+    // never open to the wrong group.
+    int err = temp.Create(st.st_mode & 0700, bUnnamed);
+    if (err == EACCES || err == EPERM || err == EROFS) {
+        return REWRITE_IN_PLACE;  // the folder refuses a new file; the file itself is writable
+    }
+    if (err == 0) {
+        err = WriteNew(temp, text);
+    }
+    // The content first: writing clears set-ID bits, so they come after it.
+    if (err == 0) {
+        err = MakeLike(temp.Fd(), target, st);
+    }
+    if (err == 0) {
+        err = Sync(temp.Fd(), SaveStep::SyncNew);
+    }
+    if (err == 0) {
+        err = temp.Name(false);
+        if (err != 0 && err != EEXIST) {
+            err = RETRY_NAMED;
+        }
+    }
+    if (err == 0) {
+        err = Step(SaveStep::Replace);
+    }
+    if (err == 0 && renameat(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
+                             place.name.c_str()) != 0) {
         err = errno;
     }
     if (err != 0) {
-        unlink(tempPath.c_str());
         return err;
     }
-    // Make the rename itself durable; the new content is already safe, so a failure here is not
-    // worth reporting as a failed save.
-    if (const int dirFd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    temp.Kept();
+    SyncFolder(place);
     return 0;
+}
+
+// Overwrites the target's bytes where it is (same inode, same links, same everything), with the
+// old bytes held back and written back if any step fails.
+int RewriteInPlace(int target, const std::vector<uint8_t>& old,
+                   const char (&text)[MAP_FILE_BYTES]) {
+    int err = Step(SaveStep::WriteInPlace);
+    if (err == 0) {
+        err = WriteAllAt(target, text, sizeof text);
+    }
+    if (err == 0) {
+        err = Step(SaveStep::TruncateInPlace);
+        if (err == 0 && ftruncate(target, static_cast<off_t>(sizeof text)) != 0) {
+            err = errno;
+        }
+    }
+    if (err == 0) {
+        err = Sync(target, SaveStep::SyncInPlace);
+    }
+    if (err != 0) {
+        // The old bytes fit where they were, so writing them back needs no new space.
+        static_cast<void>(WriteAllAt(target, old.data(), old.size()));
+        static_cast<void>(ftruncate(target, static_cast<off_t>(old.size())));
+        static_cast<void>(fsync(target));
+    }
+    return err;
+}
+
+bool SameFile(const struct stat& st, const MapFileOrigin& origin) {
+    return origin.bStamped && st.st_dev == origin.device && st.st_ino == origin.inode &&
+           st.st_size == origin.size && st.st_mtim.tv_sec == origin.mtime.tv_sec &&
+           st.st_mtim.tv_nsec == origin.mtime.tv_nsec;
+}
+
+}  // namespace
+
+void SetSaveStepHook(SaveStepHook pfnHook) {
+    g_pfnStepHook = pfnHook;
+}
+
+int StampMapFile(const char* path, MapFileOrigin& origin) {
+    origin = MapFileOrigin{};
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        return errno;
+    }
+    origin.bStamped = true;
+    origin.device = st.st_dev;
+    origin.inode = st.st_ino;
+    origin.size = st.st_size;
+    origin.mtime = st.st_mtim;
+    return 0;
+}
+
+int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pReadFrom) {
+    if (const int err = Step(SaveStep::Begin); err != 0) {
+        return err;
+    }
+    if (path == nullptr || path[0] == '\0') {
+        return ENOENT;
+    }
+    Place place;
+    struct stat st {};
+    bool bExists = false;
+    if (const int err = Resolve(path, place, st, bExists); err != 0) {
+        return err;
+    }
+    char text[MAP_FILE_BYTES];
+    FormatMap(field, text);
+
+    if (!bExists) {
+        if (pReadFrom != nullptr) {
+            return SAVE_FILE_CHANGED;  // gone since it was read: not ours to make anew
+        }
+        const int err = SaveNew(place, text, true);
+        return err == RETRY_NAMED ? SaveNew(place, text, false) : err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    // Root may write anything, but a file without write bits was meant to stay as it is.
+    if ((st.st_mode & 0222) == 0) {
+        return EACCES;
+    }
+    // Opened for writing also where a rename will replace it: a file we may not write is not
+    // ours to replace, and this checks it with the same rights the in-place rewrite would need.
+    const UniqueFd target(openat(place.dir.Get(), place.name.c_str(),
+                                 O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!target.Ok()) {
+        // ELOOP: it became a link meanwhile.
+        return errno == ELOOP && pReadFrom != nullptr ? SAVE_FILE_CHANGED : errno;
+    }
+    if (fstat(target.Get(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    if (pReadFrom != nullptr && !SameFile(st, *pReadFrom)) {
+        return SAVE_FILE_CHANGED;
+    }
+    // The old bytes: compared with what was read, and held back for a rewrite in place.
+    std::vector<uint8_t> old;
+    bool bOldRead = false;
+    if (pReadFrom != nullptr) {
+        if (const int err = ReadAll(target.Get(), st.st_size, old); err != 0) {
+            return err;
+        }
+        bOldRead = true;
+        if (!std::equal(old.begin(), old.end(), pReadFrom->bytes.begin(), pReadFrom->bytes.end())) {
+            return SAVE_FILE_CHANGED;
+        }
+    }
+    int err = ReplaceByRename(place, target.Get(), st, text, true);
+    if (err == RETRY_NAMED) {
+        err = ReplaceByRename(place, target.Get(), st, text, false);
+    }
+    if (err == REWRITE_IN_PLACE && !bOldRead) {
+        err = ReadAll(target.Get(), st.st_size, old);
+        if (err != 0) {
+            return err;
+        }
+        err = REWRITE_IN_PLACE;
+    }
+    if (err == REWRITE_IN_PLACE) {
+        err = RewriteInPlace(target.Get(), old, text);
+    }
+    return err;
 }

@@ -1,6 +1,8 @@
 #include "sprite_sheet.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -109,14 +111,21 @@ int32_t CSpriteSheet::Load(const char* path) {
     if (path == nullptr) {
         return 1;
     }
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
+    // Only a regular file is a sheet: a FIFO would wait for a writer, a device could be read
+    // forever, a directory cannot be read at all. Like a missing file they leave the sheet alone.
+    // The name is checked before it is opened, since opening a device may act on it, and the
+    // descriptor after, since the name may lead elsewhere by then.
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
         return 1;
     }
-    // A directory opens here but cannot be read; like a missing file it leaves the sheet alone.
-    struct stat info {};
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return 1;
+    }
+    std::FILE* stream = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (stream = fdopen(fd, "rb")) == nullptr) {
+        close(fd);  // only opened for reading: nothing to lose
         return 1;
     }
     const int32_t result = LoadFrom(stream);

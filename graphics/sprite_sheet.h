@@ -55,7 +55,8 @@ class CSpriteSheet {
     CSpriteSheet& operator=(const CSpriteSheet&) = delete;
 
     // Reads an uncompressed 8- or 24-bit BMP. Returns 0 when the picture is loaded, 1 when not:
-    // a file that cannot be opened changes nothing, a refused file leaves the sheet empty.
+    // a file that cannot be opened or is no regular file (a FIFO, a device, a folder) changes
+    // nothing and is never read, a refused file leaves the sheet empty.
     int32_t Load(const char* path);
     // The same, from a stream positioned at the start of the file (fuzzing, tests, and the
     // tool that says why a sheet is refused: pReport, when given, gets the rule and the headers).

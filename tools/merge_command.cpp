@@ -22,8 +22,13 @@ int UsageError(std::FILE* err, const std::string& what) {
 }
 
 // A side cut short is refused: the merge would quietly drop whatever followed the cut.
-bool ReadSide(const std::string& path, Field& field, std::FILE* err) {
-    std::vector<uint8_t> bytes;
+// With pOrigin, the file is stamped before it is read and the origin holds its bytes afterwards,
+// so that the result replaces only what was read.
+bool ReadSide(const std::string& path, Field& field, std::FILE* err, std::vector<uint8_t>& bytes,
+              MapFileOrigin* pOrigin = nullptr) {
+    if (pOrigin != nullptr) {
+        static_cast<void>(StampMapFile(path.c_str(), *pOrigin));
+    }
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
     if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
@@ -34,6 +39,9 @@ bool ReadSide(const std::string& path, Field& field, std::FILE* err) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_MERGE_CUT_SHORT, path.c_str());
         return false;
+    }
+    if (pOrigin != nullptr) {
+        pOrigin->bytes = bytes;
     }
     return true;
 }
@@ -55,7 +63,8 @@ bool WrittenForm(const Field& field, std::vector<uint8_t>& bytes) {
     return bWritten && bClosed;
 }
 
-int WriteResult(const std::string& target, const Field& field, std::FILE* out, std::FILE* err) {
+int WriteResult(const std::string& target, const Field& field, const MapFileOrigin* pOrigin,
+                std::FILE* out, std::FILE* err) {
     if (target == "-") {
         std::vector<uint8_t> bytes;
         if (!WrittenForm(field, bytes)) {
@@ -65,9 +74,10 @@ int WriteResult(const std::string& target, const Field& field, std::FILE* out, s
         }
         return WriteOutputFile(bytes, target, out, err);
     }
-    if (const int eSave = SaveMapFile(target.c_str(), field); eSave != 0) {
+    if (const int eSave = SaveMapFile(target.c_str(), field, pOrigin); eSave != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_SAVE, target.c_str(), std::strerror(eSave));
+        std::fprintf(err, TEXT_CANNOT_SAVE, target.c_str(),
+                     eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
         return EXIT_TROUBLE;
     }
     return EXIT_CLEAN;
@@ -90,9 +100,16 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     Field ours{};
     Field theirs{};
     // All three are read, so that every side that cannot be merged is named.
-    const bool bBase = ReadSide(options.base, base, err);
-    const bool bOurs = ReadSide(options.ours, ours, err);
-    const bool bTheirs = ReadSide(options.theirs, theirs, err);
+    // Written back into OURS, the result must replace the file that was read and no other.
+    MapFileOrigin oursOrigin;
+    const bool bIntoOurs = !bStdout && target == options.ours;
+    std::vector<uint8_t> baseBytes;
+    std::vector<uint8_t> oursBytes;
+    std::vector<uint8_t> theirsBytes;
+    const bool bBase = ReadSide(options.base, base, err, baseBytes);
+    const bool bOurs =
+        ReadSide(options.ours, ours, err, oursBytes, bIntoOurs ? &oursOrigin : nullptr);
+    const bool bTheirs = ReadSide(options.theirs, theirs, err, theirsBytes);
     if (!bBase || !bOurs || !bTheirs) {
         return EXIT_TROUBLE;
     }
@@ -112,7 +129,8 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
             return EXIT_TROUBLE;
         }
     }
-    if (WriteResult(target, merge.merged, out, err) != EXIT_CLEAN) {
+    if (WriteResult(target, merge.merged, bIntoOurs ? &oursOrigin : nullptr, out, err) !=
+        EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
 

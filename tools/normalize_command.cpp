@@ -40,6 +40,9 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
     MapRead read = MapRead::Whole;
     MapScan scan;
     for (const std::string& path : files) {
+        // Taken before the read, so that the save replaces only the file that was read.
+        MapFileOrigin origin;
+        static_cast<void>(StampMapFile(path.c_str(), origin));
         if (!ReadInputFile(path, bytes, err)) {
             status = EXIT_TROUBLE;
             continue;
@@ -72,9 +75,12 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
             status = std::max(status, EXIT_FOUND);
             continue;
         }
-        if (const int eSave = SaveMapFile(path.c_str(), field); eSave != 0) {
+        origin.bytes = bytes;
+        if (const int eSave = SaveMapFile(path.c_str(), field, &origin); eSave != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), std::strerror(eSave));
+            std::fprintf(
+                err, TEXT_CANNOT_SAVE, path.c_str(),
+                eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
             status = EXIT_TROUBLE;
             continue;
         }

@@ -43,6 +43,8 @@ constexpr const char* TEXT_TOO_LARGE =
     "%s: cannot read: 1 MiB or more, larger than any map (a map is 364 bytes)\n";
 constexpr const char* TEXT_OUT_OF_MEMORY = "out of memory";
 constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
+constexpr const char* TEXT_CHANGED_SINCE_READ =
+    "the file changed since it was read; it was left as it is";
 constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";

@@ -1,11 +1,15 @@
 // The real Qt window on the offscreen platform: menu, frame, first paint, pointer input and the
 // commands' dialogs.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +30,8 @@
 #include "qt_fixtures.h"
 #include "qt_platform.h"
 #include "qt_run.h"
+#include "special_files.h"
+#include "test_support.h"
 
 // Fontconfig keeps a cache for the life of the process that LeakSanitizer takes for a leak.
 extern "C" const char* __lsan_default_suppressions() {
@@ -179,6 +185,26 @@ TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
     EXPECT_EQ(shot.pixel(10, 100) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// A FIFO (no writer will come) named like the sheet is passed over at once: the window starts,
+// without pictures.
+TEST_F(QtWindowTest, AFifoNamedLikeTheSheetDoesNotHoldUpStartUp) {
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(mkfifo("sprite.bmp", 0644), 0);
+    const Watchdog watchdog(30);
+    Start(false);
+    const QImage shot = Grab();
+    EXPECT_EQ(shot.pixel(18, 218) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Wnd().m_sprites.m_pPixels, nullptr);
+}
+
+// Asked for at the screen's top-left corner; a window manager may still place it elsewhere.
+TEST_F(QtWindowTest, WindowIsAskedForAtTheTopLeftCorner) {
+    Start(false);
+    EXPECT_TRUE(pWindow->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(pWindow->pos(), QPoint(0, 0));
+    EXPECT_EQ(pWindow->frameGeometry().topLeft(), QPoint(0, 0));
+}
+
 TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
     Start(false);
     QCoreApplication::processEvents();
@@ -291,6 +317,43 @@ TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
     EXPECT_FALSE(pWindow->isVisible());
 }
 
+// The list of types as the dialog shows it, and the one selected.
+QStringList ShownFilters(QFileDialog& dialog) {
+    QStringList shown;
+    if (auto* pCombo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < pCombo->count(); ++i) {
+            shown << pCombo->itemText(i);
+        }
+    }
+    return shown;
+}
+QString ShownFilter(QFileDialog& dialog) {
+    auto* pCombo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    return pCombo != nullptr ? pCombo->currentText() : QString();
+}
+
+// The names the dialog lists, once it has read its folder.
+QStringList ListedNames(QFileDialog& dialog, int nExpected) {
+    QStringList names;
+    auto* pView = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (pView == nullptr || pView->model() == nullptr) {
+        return names;
+    }
+    auto read = [&] {
+        names.clear();
+        const QModelIndex root = pView->rootIndex();
+        for (int row = 0; row < pView->model()->rowCount(root); ++row) {
+            names << pView->model()->index(row, 0, root).data().toString();
+        }
+        names.sort();
+        return names.size() >= nExpected;
+    };
+    static_cast<void>(QTest::qWaitFor(read, 3000));
+    QTest::qWait(50);  // anything that would still arrive
+    read();
+    return names;
+}
+
 // The open dialog takes a typed name of a missing file, which reaches the command's message.
 TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
     Start(false);
@@ -305,8 +368,8 @@ TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
             return;
         }
         title = pDialog->windowTitle().toStdString();
-        filters = pDialog->nameFilters();
-        selectedFilter = pDialog->selectedNameFilter();
+        filters = ShownFilters(*pDialog);
+        selectedFilter = ShownFilter(*pDialog);
         OnNextModal([&](QWidget* pBox) {
             boxText = qobject_cast<QMessageBox*>(pBox)
                           ? qobject_cast<QMessageBox*>(pBox)->text().toStdString()
@@ -322,6 +385,37 @@ TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
     EXPECT_EQ(selectedFilter, "*.txt");
     EXPECT_EQ(boxText, "Не могу открыть файл");
     EXPECT_EQ(std::string(Wnd().m_szPath), missing);
+}
+
+// "*.*" lists every file, names without a dot too, as it does where it comes from.
+TEST_F(QtWindowTest, OpenDialogsAllFilesFilterListsNamesWithoutADot) {
+    Start(false);
+    for (const char* szName : {"README", "level.txt", "map.dat"}) {
+        ASSERT_TRUE(WriteWholeFile((dir.Path() / szName).string(), "x"));
+    }
+    QStringList txtOnly, allFiles;
+    QString shown;
+    OnNextModal([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+        if (pDialog == nullptr) {
+            pModal->close();
+            return;
+        }
+        pDialog->setDirectory(QString::fromStdString(dir.Path().string()));
+        txtOnly = ListedNames(*pDialog, 1);
+        auto* pCombo = pDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (pCombo != nullptr) {
+            pCombo->setCurrentIndex(1);
+            emit pCombo->activated(1);  // as if the user picked it
+        }
+        shown = ShownFilter(*pDialog);
+        allFiles = ListedNames(*pDialog, 3);
+        pDialog->reject();
+    });
+    Command(IDM_OPEN_MAP)->trigger();
+    EXPECT_EQ(shown, "*.*");
+    EXPECT_EQ(txtOnly, QStringList({"level.txt"}));
+    EXPECT_EQ(allFiles, QStringList({"README", "level.txt", "map.dat"}));
 }
 
 // The save dialog adds the default extension to a typed name without one; names outside ASCII

@@ -1,7 +1,9 @@
 // The program as a whole: its exit status after the window closes, and its one-line refusal
 // without a display.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -12,7 +14,9 @@
 #include <QTimer>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -100,6 +104,42 @@ TEST(RunEditor, WithoutADisplaySaysSoInOneLineAndFails) {
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
     }
+}
+
+// Past a file-size limit a save must fail like one on a full disk, not kill the editor with
+// the unsaved level; SaveMapFile's own tests show that failure once SIGXFSZ is ignored, and
+// this that the program ignores it from its first moment.
+TEST(RunEditor, IgnoresTheFileSizeLimitSignal) {
+    TempCurrentDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string home = (dir.Path() / "home").string();
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        signal(SIGXFSZ, SIG_DFL);
+        execl(KORRIDON_EDITOR_PATH, "korridon-editor", nullptr);
+        _exit(127);
+    }
+    const unsigned long long bit = 1ULL << (SIGXFSZ - 1);
+    unsigned long long ignored = 0;
+    for (int i = 0; i < 500 && (ignored & bit) == 0; ++i) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) == 0) {
+                ignored = std::stoull(line.substr(7), nullptr, 16);
+            }
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(ignored & bit, 0u) << "SigIgn " << std::hex << ignored;
 }
 
 }  // namespace

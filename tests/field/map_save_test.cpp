@@ -1,88 +1,24 @@
 #include "map_save.h"
 
-#include <dirent.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "map_file.h"
-#include "test_support.h"
+#include "save_fixture.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-    ASSERT_TRUE(WriteWholeFile(path, bytes));
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                names.insert(e->d_name);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-Field SampleField() {
-    Field field{};
-    field[0][0] = CELL_P;
-    field[12][25] = CELL_DOLLAR;
-    return field;
-}
-
-std::string WrittenForm(const Field& field) {
-    std::string out;
-    for (const auto& row : field) {
-        for (uint8_t kind : row) {
-            out += KIND_CHARS[kind];
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
-const std::string OLD_CONTENT = "old content that must survive\r\n";
-
-class SaveMapFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "map_save_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override {
-        if (m_bMounted) {
-            umount2(m_mount.c_str(), MNT_DETACH);
-        }
-        chmod(m_dir.c_str(), 0755);
-        std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::string m_dir;
-    std::string m_mount;
-    bool m_bMounted = false;
-};
+using SaveMapFileTest = SaveFolderTest;
 
 TEST_F(SaveMapFileTest, NewFileGetsTheWrittenFormAndTheUsualMode) {
     const mode_t mask = umask(022);
@@ -122,18 +58,25 @@ TEST_F(SaveMapFileTest, TargetsThatAreNoRegularFileAreRefused) {
     EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"folder", "pipe"}));
 }
 
+// A folder that refuses new files, for root too: a read-only mount, where the old file is
+// read-only as well. Neither a new name nor the old file is written, and nothing appears.
 TEST_F(SaveMapFileTest, UnwritableFolderLeavesNothingBehind) {
-    if (geteuid() == 0) {
-        // Folder permissions do not bind root, but nobody may create files in /proc.
-        EXPECT_NE(SaveMapFile("/proc/korridon-level.txt", SampleField()), 0);
-        EXPECT_NE(access("/proc/korridon-level.txt", F_OK), 0);
-        return;
+    std::string why;
+    std::string folder = Path("folder");
+    if (MountTmpfs("folder", why)) {
+        WriteFile(folder + "/level.txt", OLD_CONTENT, 0644);
+        ASSERT_TRUE(MakeReadOnly("folder"));
+    } else if (geteuid() != 0) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        WriteFile(folder + "/level.txt", OLD_CONTENT, 0444);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    } else {
+        GTEST_SKIP() << why << "; root writes into any folder but a read-only mount";
     }
-    WriteFile(Path("level.txt"), OLD_CONTENT, 0644);
-    ASSERT_EQ(chmod(m_dir.c_str(), 0555), 0);
-    EXPECT_NE(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
-    EXPECT_EQ(ReadWholeFile(Path("level.txt")), OLD_CONTENT);
-    EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
+    EXPECT_NE(SaveMapFile((folder + "/level.txt").c_str(), SampleField()), 0);
+    EXPECT_NE(SaveMapFile((folder + "/new.txt").c_str(), SampleField()), 0);
+    EXPECT_EQ(ReadWholeFile(folder + "/level.txt"), OLD_CONTENT);
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"level.txt"});
 }
 
 TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
@@ -172,17 +115,15 @@ TEST_F(SaveMapFileTest, LinkLoopIsRefused) {
 
 // A full disk shows only when the buffered bytes are flushed; the old file must survive it.
 TEST_F(SaveMapFileTest, FullDiskLeavesTheOldFileWhole) {
-    m_mount = Path("small");
-    ASSERT_EQ(mkdir(m_mount.c_str(), 0755), 0);
-    if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
-                     << "); the full-disk case is not tried";
+    std::string why;
+    if (!MountTmpfs("small", why)) {
+        GTEST_SKIP() << why << "; the full-disk case is not tried";
     }
-    m_bMounted = true;
-    const std::string level = m_mount + "/level.txt";
+    const std::string mounted = Path("small");
+    const std::string level = mounted + "/level.txt";
     WriteFile(level, OLD_CONTENT, 0644);
     {
-        std::FILE* filler = std::fopen((m_mount + "/filler").c_str(), "wb");
+        std::FILE* filler = std::fopen((mounted + "/filler").c_str(), "wb");
         ASSERT_NE(filler, nullptr);
         const std::string block(4096, 'x');
         while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
@@ -190,7 +131,7 @@ TEST_F(SaveMapFileTest, FullDiskLeavesTheOldFileWhole) {
         }
         std::fclose(filler);
         // Whatever the last write left in a partial page goes too.
-        std::FILE* last = std::fopen((m_mount + "/filler2").c_str(), "wb");
+        std::FILE* last = std::fopen((mounted + "/filler2").c_str(), "wb");
         if (last != nullptr) {
             while (std::fputc('x', last) != EOF && std::fflush(last) == 0) {
             }
@@ -199,7 +140,295 @@ TEST_F(SaveMapFileTest, FullDiskLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ENOSPC);
     EXPECT_EQ(ReadWholeFile(level), OLD_CONTENT);
-    EXPECT_EQ(Entries(m_mount), (std::set<std::string>{"filler", "filler2", "level.txt"}));
+    EXPECT_EQ(Entries(mounted), (std::set<std::string>{"filler", "filler2", "level.txt"}));
+}
+
+// ---- the steps of a save, failed or stopped one at a time
+
+SaveStep g_failAt = SaveStep::Begin;
+int g_failWith = 0;
+bool g_bNoUnnamed = false;  // the file system is taken to have no O_TMPFILE
+std::string g_watchedDir;
+mode_t g_widestTemporaryMode = 0;
+
+int FailOneStep(SaveStep step) {
+    if (g_bNoUnnamed && step == SaveStep::CreateUnnamed) {
+        return EOPNOTSUPP;
+    }
+    if (step == SaveStep::WriteNew && !g_watchedDir.empty()) {
+        // The named temporary exists now, before anything is written into it.
+        for (const std::string& name : Entries(g_watchedDir)) {
+            struct stat st {};
+            if (name != "level.txt" && stat((g_watchedDir + "/" + name).c_str(), &st) == 0) {
+                g_widestTemporaryMode |= st.st_mode & 07777;
+            }
+        }
+    }
+    return step == g_failAt ? g_failWith : 0;
+}
+
+int KillAtStep(SaveStep step) {
+    if (step == g_failAt) {
+        raise(SIGKILL);
+    }
+    return 0;
+}
+
+bool HasUnnamedFiles(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+struct StepCase {
+    const char* szName;
+    SaveStep step;
+    bool bNamed;    // the named temporary, as where the file system has no O_TMPFILE
+    int expected;   // the save's answer
+    bool bInPlace;  // the save succeeds by rewriting the old file where it is
+};
+
+// Every failure leaves the old content and nothing else; where only keeping the file's owner,
+// attributes or bits fails, the save rewrites the file in place instead and succeeds.
+TEST_F(SaveMapFileTest, EachStepThatFailsLeavesTheOldFileAndNothingElse) {
+    const StepCase cases[] = {
+        {"write", SaveStep::WriteNew, false, EIO, false},
+        {"owner", SaveStep::KeepOwner, false, 0, true},
+        {"attributes", SaveStep::KeepAttributes, false, 0, true},
+        {"mode", SaveStep::KeepMode, false, 0, true},
+        {"sync", SaveStep::SyncNew, false, EIO, false},
+        {"name (then named)", SaveStep::NameNew, false, 0, false},
+        {"rename", SaveStep::Replace, false, EIO, false},
+        {"named: create", SaveStep::CreateNamed, true, EIO, false},
+        {"named: write", SaveStep::WriteNew, true, EIO, false},
+        {"named: sync", SaveStep::SyncNew, true, EIO, false},
+        {"named: rename", SaveStep::Replace, true, EIO, false},
+    };
+    const std::string level = Path("level.txt");
+    SetSaveStepHook(FailOneStep);
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        WriteFile(level, OLD_CONTENT, 0640);
+        const ino_t inode = StatOf(level).st_ino;
+        g_failAt = c.step;
+        g_failWith = EIO;
+        g_bNoUnnamed = c.bNamed;
+        EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), c.expected);
+        EXPECT_EQ(ReadWholeFile(level), c.expected == 0 ? WrittenForm(SampleField()) : OLD_CONTENT);
+        if (c.expected == 0) {
+            EXPECT_EQ(StatOf(level).st_ino == inode, c.bInPlace);
+        }
+        EXPECT_EQ(ModeOf(level), 0640u);
+        EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
+    }
+    // A new file too: a failure leaves no file of either name.
+    for (const bool bNamed : {false, true}) {
+        g_failAt = SaveStep::SyncNew;
+        g_bNoUnnamed = bNamed;
+        EXPECT_EQ(SaveMapFile(Path("new.txt").c_str(), SampleField()), EIO);
+        EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
+    }
+}
+
+// A file someone put where the temporary would go is neither written nor removed.
+TEST_F(SaveMapFileTest, AFilePlantedAtTheTemporarysNameIsLeftAlone) {
+    const std::string planted = Path(".level.txt." + std::to_string(getpid()) + "-0.tmp");
+    SetSaveStepHook(FailOneStep);
+    g_failAt = SaveStep::Begin;
+    g_failWith = 0;
+    for (const bool bNamed : {true, false}) {
+        SCOPED_TRACE(bNamed ? "named temporary" : "unnamed, then named to rename");
+        g_bNoUnnamed = bNamed;
+        WriteFile(Path("level.txt"), OLD_CONTENT, 0644);
+        WriteFile(planted, "planted", 0644);
+        EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
+        EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
+        EXPECT_EQ(ReadWholeFile(planted), "planted");
+        EXPECT_EQ(Entries(m_dir).size(), 2u);
+    }
+}
+
+// Not even for an instant may the new content be open to more than the old file was.
+TEST_F(SaveMapFileTest, TheTemporaryIsNeverWiderThanTheFinalBits) {
+    const std::string level = Path("level.txt");
+    WriteFile(level, OLD_CONTENT, 0600);
+    const mode_t mask = umask(0);
+    SetSaveStepHook(FailOneStep);
+    g_failAt = SaveStep::Begin;
+    g_bNoUnnamed = true;  // only a named temporary can be looked at from outside
+    g_watchedDir = m_dir;
+    g_widestTemporaryMode = 0;
+    const int err = SaveMapFile(level.c_str(), SampleField());
+    g_watchedDir.clear();
+    umask(mask);
+    EXPECT_EQ(err, 0);
+    EXPECT_NE(g_widestTemporaryMode, 0u) << "the temporary was not seen";
+    EXPECT_EQ(g_widestTemporaryMode & ~mode_t{0600}, 0u) << std::oct << g_widestTemporaryMode;
+    EXPECT_EQ(ModeOf(level), 0600u);
+}
+
+// A save killed before the new file is complete leaves no temporary by any name: the new content
+// lives in an unnamed file until it is linked in.
+TEST_F(SaveMapFileTest, ASaveKilledBeforeItEndsLeavesNoTemporary) {
+    if (!HasUnnamedFiles(m_dir)) {
+        GTEST_SKIP() << "this file system makes no unnamed files (O_TMPFILE)";
+    }
+    const SaveStep steps[] = {SaveStep::WriteNew, SaveStep::KeepOwner, SaveStep::KeepAttributes,
+                              SaveStep::KeepMode, SaveStep::SyncNew,   SaveStep::NameNew};
+    for (const bool bExisting : {true, false}) {
+        for (const SaveStep step : steps) {
+            SCOPED_TRACE(static_cast<int>(step));
+            std::remove(Path("level.txt").c_str());
+            if (bExisting) {
+                WriteFile(Path("level.txt"), OLD_CONTENT, 0644);
+            }
+            g_failAt = step;
+            const int status = InChild([&] {
+                SetSaveStepHook(KillAtStep);
+                return SaveStatus(Path("level.txt"), SampleField());
+            });
+            if (!bExisting && (step == SaveStep::KeepOwner || step == SaveStep::KeepAttributes ||
+                               step == SaveStep::KeepMode)) {
+                EXPECT_EQ(status, 0);  // a new file has no old one to be made like
+                continue;
+            }
+            EXPECT_EQ(status, -SIGKILL);
+            if (bExisting) {
+                EXPECT_EQ(ReadWholeFile(Path("level.txt")), OLD_CONTENT);
+                EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
+            } else {
+                EXPECT_EQ(Entries(m_dir), std::set<std::string>{});
+            }
+        }
+    }
+}
+
+// Past the file-size limit a write fails like one on a full disk, once SIGXFSZ is ignored as
+// both programs do.
+TEST_F(SaveMapFileTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+    const std::string level = Path("level.txt");
+    WriteFile(level, OLD_CONTENT, 0644);
+    const int status = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return CHILD_CANNOT_SWITCH;
+        }
+        return SaveStatus(level, SampleField());
+    });
+    ASSERT_NE(status, CHILD_CANNOT_SWITCH);
+    EXPECT_EQ(status, EFBIG);
+    EXPECT_EQ(ReadWholeFile(level), OLD_CONTENT);
+    EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
+}
+
+// Paths up to PATH_MAX less its NUL save, also over an existing file, though the temporary's
+// own path would be longer.
+TEST_F(SaveMapFileTest, PathsUpToTheLimitSave) {
+    for (const size_t length : {size_t{4083}, size_t{4095}}) {
+        SCOPED_TRACE(length);
+        std::string path = m_dir + "/" + std::to_string(length);
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        while (length - path.size() > 200) {
+            path += "/" + std::string(150, 'd');
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << std::strerror(errno);
+        }
+        path += "/" + std::string(length - path.size() - 1, 'n');
+        ASSERT_EQ(path.size(), length);
+        EXPECT_EQ(SaveMapFile(path.c_str(), Field{}), 0);
+        EXPECT_EQ(SaveMapFile(path.c_str(), SampleField()), 0);
+        EXPECT_EQ(ReadWholeFile(path), WrittenForm(SampleField()));
+        EXPECT_EQ(Entries(path.substr(0, path.rfind('/'))).size(), 1u);
+    }
+}
+
+// As many links as the kernel follows in one path save through; one more is a loop.
+TEST_F(SaveMapFileTest, AChainOfFortyLinksSavesAndFortyOneIsALoop) {
+    WriteFile(Path("real.txt"), OLD_CONTENT, 0644);
+    std::string previous = "real.txt";
+    for (int i = 1; i <= 41; ++i) {
+        const std::string name = "link" + std::to_string(i);
+        ASSERT_EQ(symlink(previous.c_str(), Path(name).c_str()), 0);
+        previous = name;
+    }
+    EXPECT_EQ(SaveMapFile(Path("link40").c_str(), SampleField()), 0);
+    EXPECT_EQ(ReadWholeFile(Path("real.txt")), WrittenForm(SampleField()));
+    EXPECT_EQ(ReadWholeFile(Path("link40")), WrittenForm(SampleField())) << "the kernel agrees";
+    EXPECT_EQ(SaveMapFile(Path("link41").c_str(), Field{}), ELOOP);
+    EXPECT_EQ(ReadWholeFile(Path("real.txt")), WrittenForm(SampleField()));
+    EXPECT_EQ(Entries(m_dir).size(), 42u);
+}
+
+// ---- saving only over the file that was read
+
+struct ChangeCase {
+    const char* szName;
+    std::function<void(const std::string& level, const std::string& other)> change;
+};
+
+TEST_F(SaveMapFileTest, SavesOnlyOverTheFileThatWasRead) {
+    const std::string level = Path("level.txt");
+    const std::string other = Path("other/root-owned.txt");
+    ASSERT_EQ(mkdir(Path("other").c_str(), 0755), 0);
+    // The other files hold the very bytes that were read, so only the file's identity tells
+    // them apart, as with a copy of a file of root's planted to be switched for it.
+    const std::string otherLevel = OLD_CONTENT;
+    const ChangeCase cases[] = {
+        {"unchanged", [](const std::string&, const std::string&) {}},
+        {"saved anew by another writer, size and time kept",
+         [&](const std::string& path, const std::string&) {
+             const timespec mtime = StatOf(path).st_mtim;
+             std::string same(OLD_CONTENT.size(), 'x');
+             ASSERT_TRUE(WriteWholeFile(path, same));
+             const timespec times[2] = {mtime, mtime};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+        {"replaced by another file",
+         [&](const std::string& path, const std::string&) {
+             ASSERT_TRUE(WriteWholeFile(path + ".new", otherLevel));
+             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+         }},
+        {"switched for a link to someone else's file",
+         [](const std::string& path, const std::string& target) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+         }},
+        {"removed", [](const std::string& path, const std::string&) { unlink(path.c_str()); }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        std::remove(level.c_str());
+        WriteFile(level, OLD_CONTENT, 0644);
+        WriteFile(other, OLD_CONTENT, 0644);
+        MapFileOrigin origin;
+        ASSERT_EQ(StampMapFile(level.c_str(), origin), 0);
+        const std::string read = ReadWholeFile(level);
+        origin.bytes = std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size());
+        std::string before;
+        c.change(level, other);
+        struct stat st {};
+        const bool bThere = lstat(level.c_str(), &st) == 0;
+        if (bThere && !S_ISLNK(st.st_mode)) {
+            before = ReadWholeFile(level);
+        }
+        const int err = SaveMapFile(level.c_str(), SampleField(), &origin);
+        EXPECT_EQ(ReadWholeFile(other), OLD_CONTENT);
+        if (std::string(c.szName) == "unchanged") {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
+            continue;
+        }
+        EXPECT_EQ(err, SAVE_FILE_CHANGED);
+        EXPECT_EQ(lstat(level.c_str(), &st) == 0, bThere);
+        if (bThere && !S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(ReadWholeFile(level), before);
+        }
+        EXPECT_EQ(Entries(m_dir), bThere ? (std::set<std::string>{"level.txt", "other"})
+                                         : (std::set<std::string>{"other"}));
+    }
 }
 
 }  // namespace
