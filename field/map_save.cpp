@@ -272,8 +272,12 @@ class Temporary {
 
   private:
     std::string FreshName(int attempt) const {
-        return "." + m_place.name.substr(0, TEMP_NAME_KEPT) + "." + std::to_string(getpid()) + "-" +
-               std::to_string(attempt) + ".tmp";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + std::string.
+        std::string name(1, '.');
+        name.append(m_place.name, 0, TEMP_NAME_KEPT);
+        name.append(".").append(std::to_string(getpid())).append("-");
+        name.append(std::to_string(attempt)).append(".tmp");
+        return name;
     }
 
     int LinkAs(const std::string& name) const {
