@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "case_names.h"
 
 namespace {
 
-// The rows print as their names, so that test listings do not dump their bytes.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-// Readable names for the rows of the tables below.
-const auto CASE_NAME = [](const auto& info) {
-    std::string out;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
-        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return out;
-};
+using case_names::CASE_NAME;
+using case_names::PrintTo;
 
 int32_t LoadBytes(CSpriteSheet& sheet, const std::vector<uint8_t>& bytes,
                   SheetLoadReport* pReport = nullptr) {

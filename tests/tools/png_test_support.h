@@ -54,7 +54,9 @@ struct Decoded {
     std::vector<uint8_t> rgb;
 };
 
-inline bool DecodePng(const std::string& png, Decoded& decoded) {
+// png: any contiguous bytes, a std::string or a Bytes.
+template <class Buffer>
+bool DecodePng(const Buffer& png, Decoded& decoded) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {

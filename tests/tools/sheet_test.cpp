@@ -7,59 +7,24 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "bmp_builder.h"
+#include "case_names.h"
 #include "png_builder.h"
+#include "png_test_support.h"
 #include "sheet_commands.h"
 #include "sprite_sheet.h"
 #include "tool_test_support.h"
 
 namespace {
 
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const auto CASE_NAME = [](const auto& info) {
-    std::string out;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
-        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return out;
-};
-
-// Runs one of the Run functions with both streams captured.
-ToolRun Capture(const std::function<int(std::FILE*, std::FILE*)>& run) {
-    char* pOut = nullptr;
-    char* pErr = nullptr;
-    size_t nOut = 0;
-    size_t nErr = 0;
-    std::FILE* out = open_memstream(&pOut, &nOut);
-    std::FILE* err = open_memstream(&pErr, &nErr);
-    ToolRun result;
-    if (out == nullptr || err == nullptr) {
-        ADD_FAILURE() << "open_memstream failed";
-        return result;
-    }
-    result.status = run(out, err);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(pOut, nOut);
-    result.err.assign(pErr, nErr);
-    free(pOut);
-    free(pErr);
-    return result;
-}
+using case_names::CASE_NAME;
+using case_names::PrintTo;
 
 ToolRun Check(const std::vector<std::string>& files) {
     SheetCheckOptions options;
     options.files = files;
-    return Capture(
+    return RunCaptured(
         [&](std::FILE* out, std::FILE* err) { return RunSheetCheck(options, out, err); });
 }
 
@@ -67,7 +32,7 @@ ToolRun Convert(const std::string& input, const std::string& output) {
     SheetConvertOptions options;
     options.input = input;
     options.output = output;
-    return Capture(
+    return RunCaptured(
         [&](std::FILE* out, std::FILE* err) { return RunSheetConvert(options, out, err); });
 }
 
@@ -76,7 +41,7 @@ ToolRun Preview(const std::string& sheet, const std::string& output, int32_t nSc
     options.sheet = sheet;
     options.output = output;
     options.nScale = nScale;
-    return Capture(
+    return RunCaptured(
         [&](std::FILE* out, std::FILE* err) { return RunSheetPreview(options, out, err); });
 }
 
@@ -542,25 +507,6 @@ TEST_P(SheetConvertRefused, SaysWhyAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Files, SheetConvertRefused, testing::ValuesIn(RefusedCases()), CASE_NAME);
 
 // ---- sheet preview
-
-struct Decoded {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool DecodePng(const Bytes& png, Decoded& decoded) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    decoded.width = image.width;
-    decoded.height = image.height;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) != 0;
-}
 
 // The labels as they should look, '#' lit, centred under the frame in the 12-pixel band.
 constexpr const char* LABEL_P[] = {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."};
