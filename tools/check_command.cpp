@@ -7,6 +7,7 @@
 #include "command.h"
 #include "commands.h"
 #include "map_bytes.h"
+#include "output_file.h"
 #include "texts.h"
 
 static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
@@ -106,9 +107,7 @@ int Check(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, st
         std::fprintf(out, TEXT_CHECK_UNREADABLE, nUnreadable);
     }
     std::fputc('\n', out);
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+    if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
     if (nUnreadable > 0) {

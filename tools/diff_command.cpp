@@ -7,6 +7,7 @@
 #include "command.h"
 #include "commands.h"
 #include "map_merge.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "texts.h"
 
@@ -49,15 +50,6 @@ struct Sides {
 bool GitForm(const std::vector<std::string>& f) {
     return (f.size() == 7 || f.size() == 9) && IsGitHex(f[2]) && IsGitMode(f[3]) &&
            IsGitHex(f[5]) && IsGitMode(f[6]);
-}
-
-int FlushOut(std::FILE* out, std::FILE* err) {
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
-        return EXIT_TROUBLE;
-    }
-    return EXIT_CLEAN;
 }
 
 int UsageError(std::FILE* err, const std::string& what) {

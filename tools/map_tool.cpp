@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "commands.h"
+#include "output_file.h"
 #include "texts.h"
 
 namespace {
@@ -28,12 +29,9 @@ int UsageError(std::FILE* err, const std::string& context, const std::string& wh
 }
 
 int ShowText(std::FILE* out, std::FILE* err, const std::string& text) {
-    if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
-        return EXIT_TROUBLE;
-    }
-    return EXIT_CLEAN;
+    // A failed fputs leaves the stream's error set, which the flush then reports.
+    std::fputs(text.c_str(), out);
+    return FlushOut(out, err);
 }
 
 bool IsOptionWord(std::string_view word) {

@@ -147,9 +147,7 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
                      nConflicts == 1 ? "" : "s", merge.nFromTheirs,
                      merge.nFromTheirs == 1 ? "" : "s");
     }
-    if (std::fflush(report) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+    if (FlushOut(report, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
     return nConflicts == 0 ? EXIT_CLEAN : EXIT_FOUND;

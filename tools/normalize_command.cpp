@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "map_bytes.h"
 #include "map_save.h"
+#include "output_file.h"
 #include "texts.h"
 
 namespace {
@@ -86,9 +87,7 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
         }
         std::fprintf(out, TEXT_NORMALIZED, path.c_str());
     }
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+    if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
     return status;

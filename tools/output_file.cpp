@@ -181,3 +181,13 @@ int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output
                  std::strerror(e));
     return EXIT_TROUBLE;
 }
+
+int FlushOut(std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME,
+                     std::strerror(errno != 0 ? errno : EIO));
+        return EXIT_TROUBLE;
+    }
+    return EXIT_CLEAN;
+}

@@ -14,3 +14,7 @@
 // EXIT_TROUBLE; otherwise EXIT_CLEAN.
 int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output, std::FILE* out,
                     std::FILE* err);
+
+// Flushes standard output (out), saying on err when it cannot be written. EXIT_CLEAN or
+// EXIT_TROUBLE.
+int FlushOut(std::FILE* out, std::FILE* err);

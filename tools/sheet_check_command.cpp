@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "commands.h"
+#include "output_file.h"
 #include "sheet_commands.h"
 #include "sheet_file.h"
 #include "sprite_sheet.h"
@@ -49,9 +50,7 @@ int RunSheetCheck(const SheetCheckOptions& options, std::FILE* out, std::FILE* e
         std::fprintf(out, TEXT_CHECK_UNREADABLE, nUnreadable);
     }
     std::fputc('\n', out);
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
+    if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
     if (nUnreadable > 0) {
