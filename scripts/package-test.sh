@@ -289,7 +289,7 @@ if [[ -s $build/lintian-pedantic.txt ]]; then
 fi
 
 # The editor on Qt's Wayland platform, under a weston with no screen: the window it opens shows
-# up in the protocol with its title. Everything weston and Qt write goes to a folder of our own.
+# up in the protocol with its title and a drawn buffer. Everything weston and Qt write goes to a folder of our own.
 wayland=$build/wayland
 rm -rf "$wayland"
 mkdir -p "$wayland/home"
@@ -313,6 +313,8 @@ if [[ -S $wayland/runtime/korridon-test ]]; then
         fail "the editor on Wayland ended with status $status: $(grep -v '^\[' "$wayland/editor.txt" | head -n 5)"
     elif ! grep -q 'xdg_toplevel@[0-9]*\.set_title("Редактор карт Korridon")' "$wayland/editor.txt"; then
         fail "the editor on Wayland opened no window titled Редактор карт Korridon"
+    elif ! grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$wayland/editor.txt"; then
+        fail "the editor on Wayland never handed the compositor a picture"
     fi
 else
     fail "weston's headless backend did not start: $(tail -n 5 "$wayland/weston.txt")"
