@@ -115,6 +115,7 @@ expected=(
     usr/games/korridon-editor
     usr/games/korridon-map
     usr/share/applications/korridon-editor.desktop
+    usr/share/bash-completion/completions/korridon-map
     usr/share/doc/korridon-editor/changelog.gz
     usr/share/doc/korridon-editor/copyright
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
