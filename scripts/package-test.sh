@@ -4,8 +4,9 @@
 # Debian and a level designer's machine would see it: lintian, the control fields and
 # dependencies, the file list, copyright and changelog, hardening, the desktop entry, the metainfo,
 # the man pages and icons, the installed korridon-map run from the unpacked root with the sprite
-# sheet found beside it, and the editor started on Wayland under a headless weston. Last, the
-# release made twice from a clone must give the same bytes (scripts/release-test.sh).
+# sheet found beside it, and the editor started on Wayland under a headless weston. Then an
+# install with a packager's other folders (bin/, data in share/games), and last, the release made
+# twice from a clone must give the same bytes (scripts/release-test.sh).
 #   scripts/package-test.sh            (BUILD_ROOT=... to build elsewhere than build-test/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -159,6 +160,10 @@ for program in korridon-editor korridon-map; do
     ! readelf -S "$exe" | grep -q '\.comment' || fail "$program has a .comment section"
     readelf -lW "$exe" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
     readelf -d "$exe" | grep -q 'FLAGS.*NOW' || fail "$program is not linked with bind-now"
+    # The stack protector and fortify show as the checking functions the program calls.
+    imports=$(readelf --dyn-syms -W "$exe")
+    grep -q ' __stack_chk_fail' <<<"$imports" || fail "$program is built without the stack protector"
+    grep -qE ' __[a-z]+_chk(@|$)' <<<"$imports" || fail "$program calls no fortified function"
 done
 
 # The copyright file in DEP-5 form with the licence's whole text; the changelog is NEWS.md,
@@ -189,9 +194,8 @@ for size in "${sizes[@]}"; do
         fail "the ${size}x$size icon is $(file -b "$icon")"
 done
 
-# Man pages in section 6 with the release's ISO date and version, clean for mandoc. The
-# korridon-map page is held to warnings only for now: its long source lines (a style note) are
-# left until its command line settles.
+# Man pages in section 6 with the release's ISO date and version, clean for mandoc's lint down to
+# its style notes (-Tlint implies -W all).
 release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)
 for page in korridon-editor korridon-map; do
     man=$r/usr/share/man/man6/$page.6.gz
@@ -199,10 +203,15 @@ for page in korridon-editor korridon-map; do
     gzip -t "$man" || fail "$page.6.gz is not a sound gzip file"
     gzip -dc "$man" | grep -q "^\.TH ${page^^} 6 $release_date \"$page $version\"" ||
         fail "$page.6.gz does not head its page $page(6), $release_date, version $version"
-    level=style
-    [[ $page == korridon-map ]] && level=warning
-    lint=$(gzip -dc "$man" | mandoc -Tlint -W "$level" 2>&1) || true
+    lint=$(gzip -dc "$man" | mandoc -Tlint 2>&1) || true
     [[ -z $lint ]] || fail "mandoc: $page: $lint"
+done
+# The pages name the sheet where the package installs it.
+for page in korridon-editor korridon-map; do
+    man=$r/usr/share/man/man6/$page.6.gz
+    [[ -f $man ]] || continue
+    gzip -dc "$man" | grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' ||
+        fail "$page.6.gz does not name /usr/share/korridon-editor/sprite.bmp"
 done
 # Every option korridon-map takes is in its page.
 if [[ -f $r/usr/share/man/man6/korridon-map.6.gz ]]; then
@@ -251,27 +260,30 @@ if [[ -f $metainfo ]]; then
     [[ $release == "$version" ]] || fail "the metainfo's newest release is '$release', not $version"
 fi
 
-# The installed tool, run from the unpacked root in a folder without a sprite sheet: it must
-# find the sheet beside itself, so the picture equals one drawn with that sheet named outright.
+# An installed korridon-map, run in a folder without a sprite sheet, must find the sheet installed
+# beside it: the picture equals one drawn with that sheet named outright.
+#   sheet_found MAP_PROGRAM INSTALLED_SHEET LEVEL RUN_FOLDER
+sheet_found() {
+    local map=$1 sheet=$2 level=$3 run=$4
+    mkdir -p "$run"
+    if ! (cd "$run" && "$map" render "$level" -o found.png 2>stderr.txt); then
+        fail "$map render of $level failed"
+    elif [[ -s $run/stderr.txt ]]; then
+        fail "$map render without a local sheet: $(cat "$run/stderr.txt")"
+    elif ! (cd "$run" && "$map" render "$level" -o named.png --sprites "$sheet") ||
+        ! cmp -s "$run/found.png" "$run/named.png"; then
+        fail "$map render did not draw with the installed sheet $sheet"
+    fi
+}
+
+# The installed tool, run from the unpacked root.
 map=$r/usr/games/korridon-map
 if [[ -x $map ]]; then
     help=$("$map" --help) || fail "korridon-map --help exits with $?"
     [[ $help == Usage:* ]] || fail "korridon-map --help prints no usage"
     [[ $("$map" --version) == *"$version"* ]] || fail "korridon-map --version does not say $version"
-
-    mkdir -p "$build/run"
-    level=$r/usr/share/korridon-editor/examples/maze.txt
-    if (cd "$build/run" && "$map" render "$level" -o found.png 2>stderr.txt); then
-        [[ ! -s $build/run/stderr.txt ]] ||
-            fail "korridon-map render without a local sheet: $(cat "$build/run/stderr.txt")"
-        if ! (cd "$build/run" && "$map" render "$level" -o named.png \
-            --sprites "$r/usr/share/korridon-editor/sprite.bmp") ||
-            ! cmp -s "$build/run/found.png" "$build/run/named.png"; then
-            fail "korridon-map render did not draw with the installed sheet"
-        fi
-    else
-        fail "korridon-map render of the installed maze.txt failed"
-    fi
+    sheet_found "$map" "$r/usr/share/korridon-editor/sprite.bmp" \
+        "$r/usr/share/korridon-editor/examples/maze.txt" "$build/run"
 fi
 
 # lintian as Debian's archive would judge the package: no error or warning at the default level,
@@ -322,6 +334,36 @@ else
 fi
 kill "$weston_pid" 2>/dev/null || true
 wait "$weston_pid" 2>/dev/null || true
+
+# A packager's own folders: GNUInstallDirs' bin/ and the FHS's share/games for the data. The data
+# move, what the desktop reads stays directly under share/, the pages name the moved sheet and
+# the programs find it.
+layout=$build/layout
+rm -rf "$layout"
+if cmake -S "$root" -B "$layout/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_DATADIR=share/games -DKORRIDON_BUILD_TESTS=OFF -DKORRIDON_BUILD_BENCH=OFF \
+    >"$layout.log" 2>&1 &&
+    cmake --build "$layout/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >>"$layout.log" 2>&1 &&
+    DESTDIR=$layout/root cmake --install "$layout/tree" >>"$layout.log" 2>&1; then
+    l=$layout/root/usr
+    for file in bin/korridon-editor bin/korridon-map share/games/korridon-editor/sprite.bmp \
+        share/games/korridon-editor/examples/maze.txt share/applications/korridon-editor.desktop \
+        share/metainfo/org.korridon.editor.metainfo.xml share/man/man6/korridon-map.6.gz \
+        share/icons/hicolor/scalable/apps/korridon-editor.svg share/doc/korridon-editor/copyright; do
+        [[ -f $l/$file ]] || fail "with DATADIR=share/games, /usr/$file is not installed"
+    done
+    [[ ! -e $l/share/korridon-editor && ! -e $l/games ]] ||
+        fail "with bin/ and DATADIR=share/games, something is still installed in the package's folders"
+    gzip -dc "$l/share/man/man6/korridon-map.6.gz" |
+        grep -qx '\.I /usr/share/games/korridon\\-editor/sprite\.bmp' ||
+        fail "with DATADIR=share/games, the korridon-map page does not name the moved sheet"
+    [[ -x $l/bin/korridon-map ]] && sheet_found "$l/bin/korridon-map" \
+        "$l/share/games/korridon-editor/sprite.bmp" "$l/share/games/korridon-editor/examples/maze.txt" \
+        "$layout/run"
+else
+    tail -n 20 "$layout.log"
+    fail "the build with bin/ and DATADIR=share/games did not build or install"
+fi
 
 # The release: tarball and package made twice from a clone, byte for byte the same.
 BUILD_ROOT=$build "$root/scripts/release-test.sh" || fail "the release is not reproducible"
