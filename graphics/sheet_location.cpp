@@ -17,8 +17,8 @@ std::string InstalledSheetPath() {
             if (slash == std::string::npos) {
                 return {};
             }
-            exe.resize(slash + 1);  // the bin/ folder, with its slash
-            return exe + "../share/korridon-editor/" + SHEET_FILE_NAME;
+            exe.resize(slash + 1);  // the program's folder, with its slash
+            return exe + KORRIDON_DATA_FROM_BIN + "/" + SHEET_FILE_NAME;
         }
         buffer.resize(buffer.size() * 2);
     }

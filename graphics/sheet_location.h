@@ -8,8 +8,9 @@
 
 constexpr const char* SHEET_FILE_NAME = "sprite.bmp";
 
-// share/korridon-editor/sprite.bmp beside the bin/ folder that holds the running executable;
-// empty when the executable's own path cannot be read.
+// The sheet in the installed data folder, found from the folder that holds the running
+// executable (../share/korridon-editor/sprite.bmp from bin/ by default); empty when the
+// executable's own path cannot be read.
 std::string InstalledSheetPath();
 
 // Loads SHEET_FILE_NAME from the current directory, else the installed sheet. Returns 0 when

@@ -8,7 +8,7 @@ declare -A GROUP=(
     [build]="cmake ninja-build g++ pkg-config libcli11-dev"
     [app]="qt6-base-dev qt6-translations-l10n libpng-dev"
     [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy hyperfine time python3 valgrind zlib1g-dev git acl"
-    [package]="dpkg-dev desktop-file-utils appstream file"
+    [package]="dpkg-dev desktop-file-utils appstream file lintian reuse mandoc appstream-util weston qt6-wayland git"
     [icons]="librsvg2-bin"
     [shot]="fonts-dejavu-core"
 )

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a folder of its own (Release, no tests), unpacks it into a fresh
-# root folder and checks it as a level designer's machine would see it: the control fields and
-# dependencies, the file list, the desktop entry, the metainfo, the man pages and icons, and the
-# installed korridon-map run from the unpacked root, sprite sheet found beside it.
+# Checks the licence, REUSE and NEWS.md; builds the Debian package in a folder of its own as a
+# distribution would (scripts/deb-build.sh), unpacks it into a fresh root folder and checks it as
+# Debian and a level designer's machine would see it: lintian, the control fields and
+# dependencies, the file list, copyright and changelog, hardening, the desktop entry, the metainfo,
+# the man pages and icons, the installed korridon-map run from the unpacked root with the sprite
+# sheet found beside it, and the editor started on Wayland under a headless weston. Then an
+# install with a packager's other folders (bin/, data in share/games), and last, the release made
+# twice from a clone must give the same bytes (scripts/release-test.sh).
 #   scripts/package-test.sh            (BUILD_ROOT=... to build elsewhere than build-test/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,14 +27,38 @@ finish() {
     exit 1
 }
 
-cmake -S "$root" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIDON_BUILD_TESTS=OFF \
-    -DKORRIDON_BUILD_BENCH=OFF -DKORRIDON_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$build/tree" -j "$(nproc)"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/tree/CMakeCache.txt")
+# The licence: MIT, the project's copyright line, the same text REUSE points to; every file
+# covered.
+mkdir -p "$build"
+grep -qx 'MIT License' "$root/LICENSE" || fail "LICENSE is not the MIT licence"
+grep -qx 'Copyright (c) [0-9]* The Korridon level editor authors' "$root/LICENSE" ||
+    fail "LICENSE lacks the line 'Copyright (c) YEAR The Korridon level editor authors'"
+cmp -s "$root/LICENSE" "$root/LICENSES/MIT.txt" || fail "LICENSE and LICENSES/MIT.txt differ"
+reuse --root "$root" lint >"$build/reuse.txt" 2>&1 || {
+    cat "$build/reuse.txt"
+    fail "reuse lint finds the repository not compliant"
+}
 
+# Settings a packager gives; the addresses are reserved for examples, so nothing is ever sent.
+maintainer='Korridon Package Test <package-test@example.org>'
+homepage=https://korridon.example.org/
+bugs=https://korridon.example.org/issues
 # A package left from an earlier run must not stand in for this one.
-rm -rf "$build/out" "$build/root" "$build/run"
-(cd "$build/tree" && cpack -G DEB -B "$build/out" >/dev/null)
+rm -rf "$build/out" "$build/root" "$build/run" "$build/shlibdeps"
+"$root/scripts/deb-build.sh" "$root" "$build/work" "$build/out" \
+    "-DKORRIDON_MAINTAINER=$maintainer" "-DKORRIDON_HOMEPAGE=$homepage" \
+    "-DKORRIDON_BUG_TRACKER=$bugs"
+tree=$build/work/tree
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+
+# NEWS.md's newest entry is this version's.
+news=$(sed -n 's/^## \([0-9.]*\) ([0-9-]*)$/\1/p' "$root/NEWS.md" | head -n 1)
+[[ $news == "$version" ]] || fail "NEWS.md's newest entry is '$news', the project is $version"
+
+# A packager's ctest and test target in a build without our tests find nothing to run.
+ctest --test-dir "$tree" >/dev/null 2>&1 || fail "ctest fails in a build without tests"
+cmake --build "$tree" --target test >/dev/null 2>&1 || fail "a build without tests has no test target"
+
 debs=("$build"/out/*.deb)
 if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
     fail "expected one .deb in $build/out, found: ${debs[*]}"
@@ -44,21 +72,33 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', the project is $version"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] ||
     fail "Architecture is '$(field Architecture)'"
-for name in Maintainer Section Description; do
-    [[ -n $(field "$name") ]] || fail "the control file has no $name"
-done
+[[ $(field Maintainer) == "$maintainer" ]] || fail "Maintainer is '$(field Maintainer)'"
+[[ $(field Homepage) == "$homepage" ]] || fail "Homepage is '$(field Homepage)'"
+[[ $(field Section) == games ]] || fail "Section is '$(field Section)', not games"
+[[ -n $(field Description) ]] || fail "the control file has no Description"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 
-# Depends: the libraries both programs link (found by dpkg-shlibdeps: Qt for the editor, libpng
-# for korridon-map) and what the editor loads at run time.
+# Depends is exactly what dpkg-shlibdeps finds the programs linked against: Qt for the editor,
+# libpng for korridon-map. The xcb platform plugin comes with a library the editor links.
+dpkg-deb -x "$deb" "$build/root"
+r=$build/root
 depends=$(field Depends)
-for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpng16-16 \
-    qt6-translations-l10n qt6-qpa-plugins; do
-    [[ ", $depends," == *", $pkg"[\ ,]* ]] || fail "Depends lacks $pkg: $depends"
-done
-# Every dependency is met on this machine, which has what the build needs: a misspelt name or a
+mkdir -p "$build/shlibdeps/debian"
+: >"$build/shlibdeps/debian/control"
+shlibdeps=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "$r/usr/games/korridon-editor" \
+    "$r/usr/games/korridon-map" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[[ -n $shlibdeps && $depends == "$shlibdeps" ]] ||
+    fail "Depends is '$depends', dpkg-shlibdeps says '$shlibdeps'"
+xcb=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed 's/:.*//' | head -n 1)
+[[ -n $xcb && ", $depends," == *", $xcb "* ]] ||
+    fail "the xcb platform plugin's package '$xcb' is not among the Depends: $depends"
+# Recommended, as the editor runs without them: Qt's own Russian texts (its dialogs stay in
+# English without) and the Wayland platform plugin.
+recommends=$(field Recommends)
+[[ $recommends == "qt6-translations-l10n, qt6-wayland" ]] || fail "Recommends is '$recommends'"
+# Every relation is met on this machine, which has what the build needs: a misspelt name or a
 # version newer than Debian's shows up here rather than on the designer's machine.
-IFS=, read -ra relations <<<"$depends"
+IFS=, read -ra relations <<<"$depends,$recommends"
 for relation in "${relations[@]}"; do
     read -r name op wanted <<<"${relation//[()]/ }"
     have=$(dpkg-query -W -f='${db:Status-Status} ${Version}\n' "$name" 2>/dev/null |
@@ -72,16 +112,18 @@ for relation in "${relations[@]}"; do
 done
 
 # The file list, exactly: a file installed by mistake shows up here as well as a missing one.
-dpkg-deb -x "$deb" "$build/root"
-r=$build/root
 expected=(
-    usr/bin/korridon-editor
-    usr/bin/korridon-map
+    usr/games/korridon-editor
+    usr/games/korridon-map
     usr/share/applications/korridon-editor.desktop
+    usr/share/bash-completion/completions/korridon-map
+    usr/share/doc/korridon-editor/changelog.gz
+    usr/share/doc/korridon-editor/copyright
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
     usr/share/korridon-editor/sprite.bmp
-    usr/share/man/man1/korridon-editor.1.gz
-    usr/share/man/man1/korridon-map.1.gz
+    usr/share/lintian/overrides/korridon-editor
+    usr/share/man/man6/korridon-editor.6.gz
+    usr/share/man/man6/korridon-map.6.gz
     usr/share/metainfo/org.korridon.editor.metainfo.xml
 )
 sizes=(16 22 24 32 48 64 128 256)
@@ -104,8 +146,10 @@ for level in "$root"/examples/*.txt; do
         fail "the installed $(basename "$level") differs from examples/"
 done
 
+# Stripped, hardened (lintian checks the fortified calls and the stack protector), without the
+# compilers' .comment notes.
 for program in korridon-editor korridon-map; do
-    exe=$r/usr/bin/$program
+    exe=$r/usr/games/$program
     [[ -x $exe ]] || { fail "$program is not executable"; continue; }
     kind=$(file -b "$exe")
     [[ $kind == ELF*executable* && $kind == *", stripped"* ]] ||
@@ -113,7 +157,35 @@ for program in korridon-editor korridon-map; do
     if missing=$(ldd "$exe" | grep 'not found'); then
         fail "$program needs libraries the system lacks: $missing"
     fi
+    ! readelf -S "$exe" | grep -q '\.comment' || fail "$program has a .comment section"
+    readelf -lW "$exe" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
+    readelf -d "$exe" | grep -q 'FLAGS.*NOW' || fail "$program is not linked with bind-now"
+    # The stack protector and fortify show as the checking functions the program calls.
+    imports=$(readelf --dyn-syms -W "$exe")
+    grep -q ' __stack_chk_fail' <<<"$imports" || fail "$program is built without the stack protector"
+    grep -qE ' __[a-z]+_chk(@|$)' <<<"$imports" || fail "$program calls no fortified function"
 done
+
+# The copyright file in DEP-5 form with the licence's whole text; the changelog is NEWS.md,
+# compressed without a name or time stamp.
+copyright=$r/usr/share/doc/korridon-editor/copyright
+if [[ -f $copyright ]]; then
+    [[ $(head -n 1 "$copyright") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] ||
+        fail "the copyright file is not in DEP-5 form"
+    grep -qx 'Copyright: [0-9]* The Korridon level editor authors' "$copyright" ||
+        fail "the copyright file does not name The Korridon level editor authors"
+    # The licence paragraph is the last; its text is indented, empty lines written as " .".
+    diff <(tac "$copyright" | sed '/^License: MIT$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
+        "$root/LICENSE" >/dev/null || fail "the copyright file's MIT text is not LICENSE"
+    grep -qx "Source: $homepage" "$copyright" || fail "the copyright file has no Source: $homepage"
+fi
+changelog=$r/usr/share/doc/korridon-editor/changelog.gz
+if [[ -f $changelog ]]; then
+    gzip -dc "$changelog" | cmp -s - "$root/NEWS.md" || fail "changelog.gz is not NEWS.md"
+    [[ $(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' \n') == 0000000000 ]] ||
+        fail "changelog.gz carries a file name or time stamp"
+    gzip -dc "$changelog" | gzip -9n | cmp -s - "$changelog" || fail "changelog.gz is not gzip -9n"
+fi
 
 for size in "${sizes[@]}"; do
     icon=$r/usr/share/icons/hicolor/${size}x${size}/apps/korridon-editor.png
@@ -122,23 +194,44 @@ for size in "${sizes[@]}"; do
         fail "the ${size}x$size icon is $(file -b "$icon")"
 done
 
+# Man pages in section 6 with the release's ISO date and version, clean for mandoc's lint down to
+# its style notes (-Tlint implies -W all).
+release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)
 for page in korridon-editor korridon-map; do
-    man=$r/usr/share/man/man1/$page.1.gz
+    man=$r/usr/share/man/man6/$page.6.gz
     [[ -f $man ]] || continue
-    gzip -t "$man" || fail "$page.1.gz is not a sound gzip file"
-    gzip -dc "$man" | grep -q "^\.TH ${page^^} 1 .*\"$page $version\"" ||
-        fail "$page.1.gz does not head its page $page(1), version $version"
+    gzip -t "$man" || fail "$page.6.gz is not a sound gzip file"
+    gzip -dc "$man" | grep -q "^\.TH ${page^^} 6 $release_date \"$page $version\"" ||
+        fail "$page.6.gz does not head its page $page(6), $release_date, version $version"
+    lint=$(gzip -dc "$man" | mandoc -Tlint 2>&1) || true
+    [[ -z $lint ]] || fail "mandoc: $page: $lint"
 done
+# The pages name the sheet where the package installs it.
+for page in korridon-editor korridon-map; do
+    man=$r/usr/share/man/man6/$page.6.gz
+    [[ -f $man ]] || continue
+    gzip -dc "$man" | grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' ||
+        fail "$page.6.gz does not name /usr/share/korridon-editor/sprite.bmp"
+done
+# Every option korridon-map takes is in its page.
+if [[ -f $r/usr/share/man/man6/korridon-map.6.gz ]]; then
+    page=$(gzip -dc "$r/usr/share/man/man6/korridon-map.6.gz" | sed 's/\\-/-/g')
+    for option in --help --version --quiet --check --force -o --output --sprites --scale; do
+        grep -qE -- "^\.B[IR]? (.*[ \",])?$option([ \",]|\$)" <<<"$page" ||
+            fail "the korridon-map page does not document $option"
+    done
+fi
 
 # The desktop entry: valid, bilingual, and naming a command and an icon the package holds.
 desktop=$r/usr/share/applications/korridon-editor.desktop
 if [[ -f $desktop ]]; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
     key() { sed -n "s/^$1=//p" "$desktop"; }
-    for name in 'Name' 'Name\[ru\]' 'Comment' 'Comment\[ru\]' 'Categories'; do
+    for name in 'Name' 'Name\[ru\]' 'Comment' 'Comment\[ru\]'; do
         [[ -n $(key "$name") ]] || fail "the desktop entry has no ${name//\\/}"
     done
-    [[ -x $r/usr/bin/$(key Exec) ]] || fail "the desktop entry runs '$(key Exec)', not in usr/bin"
+    [[ $(key Categories) == 'Game;'* ]] || fail "the desktop entry's Categories are '$(key Categories)'"
+    [[ -x $r/usr/games/$(key Exec) ]] || fail "the desktop entry runs '$(key Exec)', not in usr/games"
     [[ -f $r/usr/share/icons/hicolor/scalable/apps/$(key Icon).svg ]] ||
         fail "the desktop entry's icon '$(key Icon)' is not installed"
 fi
@@ -146,7 +239,20 @@ fi
 # The metainfo: valid, launching the installed desktop entry, its newest release the package's.
 metainfo=$r/usr/share/metainfo/org.korridon.editor.metainfo.xml
 if [[ -f $metainfo ]]; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$build/appstream.txt" 2>&1 || {
+        cat "$build/appstream.txt"
+        fail "appstreamcli validate --pedantic rejects the metainfo"
+    }
+    appstream-util validate-strict --nonet "$metainfo" >"$build/appstream.txt" 2>&1 || {
+        cat "$build/appstream.txt"
+        fail "appstream-util validate-strict rejects the metainfo"
+    }
+    for text in "<url type=\"homepage\">$homepage</url>" "<url type=\"bugtracker\">$bugs</url>" \
+        "${homepage}screenshot.png</image>" '<developer_name>' '<content_rating type="oars-1.1"/>' \
+        '<project_license>MIT</project_license>' '<update_contact>package-test@example.org<'; do
+        grep -qF "$text" "$metainfo" || fail "the metainfo lacks $text"
+    done
+    grep -qF 'The first release' "$metainfo" || fail "the metainfo's release has no notes"
     launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
     [[ -n $launchable && -f $r/usr/share/applications/$launchable ]] ||
         fail "the metainfo launches '$launchable', not installed"
@@ -154,27 +260,112 @@ if [[ -f $metainfo ]]; then
     [[ $release == "$version" ]] || fail "the metainfo's newest release is '$release', not $version"
 fi
 
-# The installed tool, run from the unpacked root in a folder without a sprite sheet: it must
-# find the sheet beside itself, so the picture equals one drawn with that sheet named outright.
-map=$r/usr/bin/korridon-map
+# An installed korridon-map, run in a folder without a sprite sheet, must find the sheet installed
+# beside it: the picture equals one drawn with that sheet named outright.
+#   sheet_found MAP_PROGRAM INSTALLED_SHEET LEVEL RUN_FOLDER
+sheet_found() {
+    local map=$1 sheet=$2 level=$3 run=$4
+    mkdir -p "$run"
+    if ! (cd "$run" && "$map" render "$level" -o found.png 2>stderr.txt); then
+        fail "$map render of $level failed"
+    elif [[ -s $run/stderr.txt ]]; then
+        fail "$map render without a local sheet: $(cat "$run/stderr.txt")"
+    elif ! (cd "$run" && "$map" render "$level" -o named.png --sprites "$sheet") ||
+        ! cmp -s "$run/found.png" "$run/named.png"; then
+        fail "$map render did not draw with the installed sheet $sheet"
+    fi
+}
+
+# The installed tool, run from the unpacked root.
+map=$r/usr/games/korridon-map
 if [[ -x $map ]]; then
     help=$("$map" --help) || fail "korridon-map --help exits with $?"
     [[ $help == Usage:* ]] || fail "korridon-map --help prints no usage"
     [[ $("$map" --version) == *"$version"* ]] || fail "korridon-map --version does not say $version"
-
-    mkdir -p "$build/run"
-    level=$r/usr/share/korridon-editor/examples/maze.txt
-    if (cd "$build/run" && "$map" render "$level" -o found.png 2>stderr.txt); then
-        [[ ! -s $build/run/stderr.txt ]] ||
-            fail "korridon-map render without a local sheet: $(cat "$build/run/stderr.txt")"
-        if ! (cd "$build/run" && "$map" render "$level" -o named.png \
-            --sprites "$r/usr/share/korridon-editor/sprite.bmp") ||
-            ! cmp -s "$build/run/found.png" "$build/run/named.png"; then
-            fail "korridon-map render did not draw with the installed sheet"
-        fi
-    else
-        fail "korridon-map render of the installed maze.txt failed"
-    fi
+    sheet_found "$map" "$r/usr/share/korridon-editor/sprite.bmp" \
+        "$r/usr/share/korridon-editor/examples/maze.txt" "$build/run"
 fi
+
+# lintian as Debian's archive would judge the package: no error or warning at the default level,
+# and nothing at all with the pedantic and informational tags (packaging/ overrides, each with
+# its reason, what is meant to be so). Its tags come on standard output; standard error holds
+# only its own remarks (such as running as root).
+if ! lintian --fail-on error,warning "$deb" >"$build/lintian.txt" 2>"$build/lintian-stderr.txt" ||
+    [[ -s $build/lintian.txt ]]; then
+    cat "$build/lintian.txt" "$build/lintian-stderr.txt"
+    fail "lintian reports errors or warnings"
+fi
+lintian --pedantic --display-info "$deb" >"$build/lintian-pedantic.txt" 2>"$build/lintian-stderr.txt" || true
+if [[ -s $build/lintian-pedantic.txt ]]; then
+    cat "$build/lintian-pedantic.txt"
+    fail "lintian --pedantic --display-info reports tags that are neither fixed nor overridden"
+fi
+
+# The editor on Qt's Wayland platform, under a weston with no screen: the window it opens shows
+# up in the protocol with its title and a drawn buffer. Everything weston and Qt write goes to a folder of our own.
+wayland=$build/wayland
+rm -rf "$wayland"
+mkdir -p "$wayland/home"
+mkdir -m 700 "$wayland/runtime"
+XDG_RUNTIME_DIR=$wayland/runtime HOME=$wayland/home XDG_CONFIG_HOME=$wayland/home/.config \
+    weston --backend=headless-backend.so --socket=korridon-test --idle-time=0 \
+    >"$wayland/weston.txt" 2>&1 &
+weston_pid=$!
+for _ in $(seq 50); do
+    [[ -S $wayland/runtime/korridon-test ]] && break
+    sleep 0.1
+done
+if [[ -S $wayland/runtime/korridon-test ]]; then
+    status=0
+    (cd "$wayland/home" && XDG_RUNTIME_DIR=$wayland/runtime HOME=$wayland/home \
+        XDG_CONFIG_HOME=$wayland/home/.config WAYLAND_DISPLAY=korridon-test QT_QPA_PLATFORM=wayland \
+        WAYLAND_DEBUG=client timeout 3 "$r/usr/games/korridon-editor") >/dev/null \
+        2>"$wayland/editor.txt" || status=$?
+    # timeout's 124: the editor was still running with its window open.
+    if ((status != 124)); then
+        fail "the editor on Wayland ended with status $status: $(grep -v '^\[' "$wayland/editor.txt" | head -n 5)"
+    elif ! grep -q 'xdg_toplevel@[0-9]*\.set_title("Редактор карт Korridon")' "$wayland/editor.txt"; then
+        fail "the editor on Wayland opened no window titled Редактор карт Korridon"
+    elif ! grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$wayland/editor.txt"; then
+        fail "the editor on Wayland never handed the compositor a picture"
+    fi
+else
+    fail "weston's headless backend did not start: $(tail -n 5 "$wayland/weston.txt")"
+fi
+kill "$weston_pid" 2>/dev/null || true
+wait "$weston_pid" 2>/dev/null || true
+
+# A packager's own folders: GNUInstallDirs' bin/ and the FHS's share/games for the data. The data
+# move, what the desktop reads stays directly under share/, the pages name the moved sheet and
+# the programs find it.
+layout=$build/layout
+rm -rf "$layout"
+if cmake -S "$root" -B "$layout/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_DATADIR=share/games -DKORRIDON_BUILD_TESTS=OFF -DKORRIDON_BUILD_BENCH=OFF \
+    >"$layout.log" 2>&1 &&
+    cmake --build "$layout/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >>"$layout.log" 2>&1 &&
+    DESTDIR=$layout/root cmake --install "$layout/tree" >>"$layout.log" 2>&1; then
+    l=$layout/root/usr
+    for file in bin/korridon-editor bin/korridon-map share/games/korridon-editor/sprite.bmp \
+        share/games/korridon-editor/examples/maze.txt share/applications/korridon-editor.desktop \
+        share/metainfo/org.korridon.editor.metainfo.xml share/man/man6/korridon-map.6.gz \
+        share/icons/hicolor/scalable/apps/korridon-editor.svg share/doc/korridon-editor/copyright; do
+        [[ -f $l/$file ]] || fail "with DATADIR=share/games, /usr/$file is not installed"
+    done
+    [[ ! -e $l/share/korridon-editor && ! -e $l/games ]] ||
+        fail "with bin/ and DATADIR=share/games, something is still installed in the package's folders"
+    gzip -dc "$l/share/man/man6/korridon-map.6.gz" |
+        grep -qx '\.I /usr/share/games/korridon\\-editor/sprite\.bmp' ||
+        fail "with DATADIR=share/games, the korridon-map page does not name the moved sheet"
+    [[ -x $l/bin/korridon-map ]] && sheet_found "$l/bin/korridon-map" \
+        "$l/share/games/korridon-editor/sprite.bmp" "$l/share/games/korridon-editor/examples/maze.txt" \
+        "$layout/run"
+else
+    tail -n 20 "$layout.log"
+    fail "the build with bin/ and DATADIR=share/games did not build or install"
+fi
+
+# The release: tarball and package made twice from a clone, byte for byte the same.
+BUILD_ROOT=$build "$root/scripts/release-test.sh" || fail "the release is not reproducible"
 
 finish

@@ -8,7 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build-test}
 fuzz_seconds=${FUZZ_SECONDS:-60}
-jobs=$(nproc)
+# KORRIDON_JOBS=N keeps the builds and ctest to N jobs on a shared machine (the package builds too).
+jobs=${KORRIDON_JOBS:-$(nproc)}
+export KORRIDON_JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 "$root/scripts/deps.sh" build app test package
 export QT_QPA_PLATFORM=offscreen
 

@@ -21,7 +21,7 @@ std::string ExecutableFolder() {
 }
 
 TEST(SheetLocation, InstalledSheetLiesBesideTheExecutablesBinFolder) {
-    EXPECT_EQ(InstalledSheetPath(), ExecutableFolder() + "../share/korridon-editor/sprite.bmp");
+    EXPECT_EQ(InstalledSheetPath(), ExecutableFolder() + KORRIDON_DATA_FROM_BIN "/sprite.bmp");
 }
 
 void WriteSheet(const std::string& path, int32_t width) {
