@@ -1,0 +1,113 @@
+#include <filesystem>
+
+#include "commands.h"
+#include "output_file.h"
+#include "sheet_location.h"
+#include "sprite_sheet.h"
+#include "texts.h"
+#include "tiled_commands.h"
+#include "tiled_map.h"
+#include "tiled_texts.h"
+
+namespace {
+
+// The sheet as the exported map should name it: relative to the folder the map is written to, so
+// that a folder of levels and its sheet can move together; absolute where no relative path
+// exists.
+std::string ImagePathFor(const std::string& sheet, const std::string& output) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path sheetPath = fs::weakly_canonical(fs::absolute(sheet, ec), ec);
+    if (ec) {
+        return sheet;
+    }
+    const fs::path folder = fs::weakly_canonical(fs::absolute(output, ec).parent_path(), ec);
+    if (ec) {
+        return sheetPath.generic_string();
+    }
+    const fs::path relative = sheetPath.lexically_relative(folder);
+    return relative.empty() ? sheetPath.generic_string() : relative.generic_string();
+}
+
+bool IsMapOutput(const std::string& output) {
+    const TiledFormat format = TiledFormatOfPath(output);
+    if (format == TiledFormat::None || output.size() < 4) {
+        return false;
+    }
+    const std::string end = output.substr(output.size() - 4);
+    return end != ".tsx" && end != ".TSX" && end != ".tsj" && end != ".TSJ";
+}
+
+// The sheet render would draw with, and its path. The order is LoadSheetWithFallback's.
+bool LoadExportSheet(const std::string& sprites, CSpriteSheet& sheet, std::string& path,
+                     std::FILE* err) {
+    if (!sprites.empty()) {
+        path = sprites;
+        if (sheet.Load(sprites.c_str()) != 0) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_TILED_NO_SHEET, sprites.c_str());
+            return false;
+        }
+        return true;
+    }
+    path = SHEET_FILE_NAME;
+    if (sheet.Load(SHEET_FILE_NAME) == 0) {
+        return true;
+    }
+    std::string tried = std::string("./") + SHEET_FILE_NAME;
+    if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
+        path = installed;
+        if (sheet.Load(installed.c_str()) == 0) {
+            return true;
+        }
+        tried += ", " + installed;
+    }
+    std::fprintf(err, "%s: ", TOOL_NAME);
+    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, tried.c_str());
+    return false;
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    if (!IsMapOutput(options.output)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.output.c_str(), ".tmj, .json");
+        return EXIT_TROUBLE;
+    }
+    std::vector<uint8_t> bytes;
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    if (!CheckMapFile(options.map, bytes, field, read, diagnostics, err)) {
+        return EXIT_TROUBLE;
+    }
+    if (read == MapRead::CutShort) {
+        // As render does: the field the editor would show, with the reason it stops there.
+        std::fputs(FormatDiagnostic(options.map, diagnostics.back()).c_str(), err);
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_EXPORT_CUT_SHORT, options.map.c_str());
+    }
+
+    CSpriteSheet sheet;
+    std::string sheetPath;
+    if (!LoadExportSheet(options.sprites, sheet, sheetPath, err)) {
+        return EXIT_TROUBLE;
+    }
+    if (sheet.m_nWidth < KIND_COUNT * TILED_TILE_SIZE || sheet.m_nHeight < TILED_TILE_SIZE) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_BAD_SHEET, sheetPath.c_str());
+        return EXIT_TROUBLE;
+    }
+
+    const TiledSheet tileset{ImagePathFor(sheetPath, options.output), sheet.m_nWidth,
+                             sheet.m_nHeight};
+    std::vector<uint8_t> map;
+    std::string error;
+    if (!WriteTiledMap(field, tileset, TiledFormatOfPath(options.output), map, error)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_CANNOT_WRITE_MAP, options.output.c_str(), error.c_str());
+        return EXIT_TROUBLE;
+    }
+    return WriteOutputFile(map, options.output, out, err);
+}
