@@ -5,7 +5,7 @@
 set -euo pipefail
 
 declare -A GROUP=(
-    [build]="cmake ninja-build g++ pkg-config"
+    [build]="cmake ninja-build g++ pkg-config libcli11-dev"
     [app]="qt6-base-dev qt6-translations-l10n libpng-dev"
     [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy hyperfine time python3 valgrind"
     [package]="dpkg-dev desktop-file-utils appstream file"

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "command.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "texts.h"
@@ -72,3 +74,35 @@ int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out,
     }
     return nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN;
 }
+
+namespace {
+
+constexpr OptionInfo CHECK_OPTIONS[] = {
+    {"--quiet", nullptr, "print the summary line only"},
+};
+constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
+
+CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
+    auto pQuiet = std::make_shared<bool>(false);
+    AddFlag(app, info, "--quiet", *pQuiet);
+    return [pQuiet](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        return RunCheck(files, *pQuiet, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo CHECK_COMMAND = {
+    "check",
+    "[--quiet] FILE...",
+    "report what would not survive opening and saving in the editor",
+    "Reads each file as the editor does and prints one diagnostic a line,\n"
+    "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
+    "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
+    "columns in bytes.",
+    CHECK_OPTIONS,
+    CHECK_OPERANDS,
+    "0 when every file is in the written form, 1 when a diagnostic was printed,\n"
+    "2 when a file could not be read.",
+    BindCheck,
+};

@@ -1,6 +1,7 @@
 #pragma once
-// The three commands of korridon-map, each on parsed arguments; they print to the given streams
-// and return the exit status.
+// What korridon-map's commands share: the exit codes, reading a map file with its diagnostics,
+// and each command's run on parsed arguments (printing to the given streams, returning the exit
+// status), so that tests can call a command without its command line.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <memory>
 
+#include "command.h"
 #include "commands.h"
 #include "output_file.h"
 #include "sheet_location.h"
@@ -111,3 +113,42 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     }
     return WriteOutputFile(map, options.output, out, err);
 }
+
+namespace {
+
+constexpr OptionInfo EXPORT_OPTIONS[] = {
+    {"-o,--output", "OUT.tmx", "the Tiled map to write: .tmx for TMX, .tmj or .json for JSON",
+     Completion::Tiled, "no output given (-o OUT.tmx, or -o OUT.tmj)"},
+    {"--sprites", "SHEET.bmp",
+     "the tileset's image (default: ./sprite.bmp, else the installed one)", Completion::Sheet},
+};
+constexpr OperandInfo EXPORT_OPERANDS[] = {{"MAP", Completion::Map}};
+
+CommandRun BindExport(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<ExportOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    return [pOptions](const std::vector<std::string>& maps, std::FILE* out, std::FILE* err) {
+        ExportOptions options = *pOptions;
+        options.map = maps.front();
+        return RunExport(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo EXPORT_COMMAND = {
+    "export",
+    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp]",
+    "write the level as a Tiled map",
+    "Writes the level as a Tiled map, TMX or JSON by the output's extension: 26 x 13\n"
+    "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
+    "whose image is the sprite sheet, named relative to the map. Kind k is tile k of the\n"
+    "sheet's top row, each tile with a 'kind' property holding its map character; empty\n"
+    "cells are Tiled's empty tile. A map whose read was cut short is exported as the\n"
+    "editor shows it.",
+    EXPORT_OPTIONS,
+    EXPORT_OPERANDS,
+    "0 when the Tiled map was written, 2 when a file could not be read or written.",
+    BindExport,
+};

@@ -1,21 +1,19 @@
 #include "map_tool.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command.h"
 #include "commands.h"
-#include "png_writer.h"
 #include "texts.h"
 
 namespace {
-
-int UsageError(std::FILE* err, const std::string& context, const std::string& what) {
-    std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
-    return EXIT_TROUBLE;
-}
 
 std::string Quoted(const char* format, std::string_view arg) {
     std::string text = format;
@@ -23,8 +21,13 @@ std::string Quoted(const char* format, std::string_view arg) {
     return at == std::string::npos ? text : text.replace(at, 2, arg);
 }
 
-int ShowText(std::FILE* out, std::FILE* err, const char* text) {
-    if (std::fputs(text, out) < 0 || std::fflush(out) != 0) {
+int UsageError(std::FILE* err, const std::string& context, const std::string& what) {
+    std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
+    return EXIT_TROUBLE;
+}
+
+int ShowText(std::FILE* out, std::FILE* err, const std::string& text) {
+    if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(errno));
         return EXIT_TROUBLE;
@@ -32,194 +35,197 @@ int ShowText(std::FILE* out, std::FILE* err, const char* text) {
     return EXIT_CLEAN;
 }
 
-bool ParseScale(std::string_view text, int32_t& nScale) {
-    if (text.empty() || text.size() > 2) {
-        return false;
-    }
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        n = n * 10 + (c - '0');
-    }
-    nScale = n;
-    return n >= MIN_SCALE && n <= MAX_SCALE;
+bool IsOptionWord(std::string_view word) {
+    return word.size() > 1 && word[0] == '-';
 }
 
-// The arguments after the command word, split into options and operands. "--" ends the options,
-// so that a file whose name starts with "-" can still be named.
-class CArguments {
-  public:
-    CArguments(int argc, const char* const* argv) {
-        for (int i = 2; i < argc; ++i) {
-            m_args.emplace_back(argv[i]);
-        }
-    }
+// A word of the parser's tree: the tool itself, a group or a command, with what it was given.
+struct CNode {
+    CLI::App* pApp = nullptr;
+    std::string path;                    // "" for the tool, "sheet", "sheet check"
+    const CommandInfo* pInfo = nullptr;  // null for the tool and for groups
+    const GroupInfo* pGroup = nullptr;
+    bool bHelp = false;
+    std::vector<std::string> operands;
+    CommandRun run;
 
-    // Steps to the next argument; false at the end.
-    bool Next() {
-        if (m_nNext >= m_args.size()) {
-            return false;
-        }
-        m_current = m_args[m_nNext++];
-        if (!m_bOperandsOnly && m_current == "--") {
-            m_bOperandsOnly = true;
-            return Next();
-        }
-        return true;
+    std::string Context() const {
+        return path.empty() ? std::string(TOOL_NAME) : std::string(TOOL_NAME) + " " + path;
     }
-    bool IsOption() const {
-        return !m_bOperandsOnly && m_current.size() > 1 && m_current[0] == '-';
-    }
-    const std::string& Current() const { return m_current; }
-
-    // Whether the current argument is the option name, given as "NAME VALUE" or "NAME=VALUE"
-    // (or "-oVALUE" for a one-letter name); sets bMissing when no value follows.
-    bool TakeValue(std::string_view name, std::string& value, bool& bMissing) {
-        if (m_current == name) {
-            if (m_nNext >= m_args.size()) {
-                bMissing = true;
-                return true;
-            }
-            value = m_args[m_nNext++];
-            return true;
-        }
-        const bool bShort = name.size() == 2;
-        if (m_current.size() > name.size() && m_current.compare(0, name.size(), name) == 0 &&
-            (bShort || m_current[name.size()] == '=')) {
-            value = m_current.substr(name.size() + (bShort ? 0 : 1));
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    std::vector<std::string> m_args;
-    size_t m_nNext = 0;
-    std::string m_current;
-    bool m_bOperandsOnly = false;
 };
 
-int Check(CArguments& args, std::FILE* out, std::FILE* err) {
-    const std::string context = std::string(TOOL_NAME) + " check";
-    bool bQuiet = false;
-    std::vector<std::string> files;
-    while (args.Next()) {
-        if (!args.IsOption()) {
-            files.push_back(args.Current());
-        } else if (args.Current() == "--help") {
-            return ShowText(out, err, TEXT_HELP_CHECK);
-        } else if (args.Current() == "--quiet") {
-            bQuiet = true;
-        } else {
-            return UsageError(err, context, Quoted(TEXT_UNKNOWN_OPTION, args.Current()));
-        }
-    }
-    if (files.empty()) {
-        return UsageError(err, context, TEXT_NO_FILES);
-    }
-    return RunCheck(files, bQuiet, out, err);
-}
-
-int Normalize(CArguments& args, std::FILE* out, std::FILE* err) {
-    const std::string context = std::string(TOOL_NAME) + " normalize";
-    NormalizeOptions options;
-    std::vector<std::string> files;
-    while (args.Next()) {
-        if (!args.IsOption()) {
-            files.push_back(args.Current());
-        } else if (args.Current() == "--help") {
-            return ShowText(out, err, TEXT_HELP_NORMALIZE);
-        } else if (args.Current() == "--check") {
-            options.bCheck = true;
-        } else if (args.Current() == "--force") {
-            options.bForce = true;
-        } else {
-            return UsageError(err, context, Quoted(TEXT_UNKNOWN_OPTION, args.Current()));
-        }
-    }
-    if (files.empty()) {
-        return UsageError(err, context, TEXT_NO_FILES);
-    }
-    return RunNormalize(files, options, out, err);
-}
-
-int Render(CArguments& args, std::FILE* out, std::FILE* err) {
-    const std::string context = std::string(TOOL_NAME) + " render";
-    RenderOptions options;
-    bool bMap = false;
-    bool bOutput = false;
-    while (args.Next()) {
-        if (!args.IsOption()) {
-            if (bMap) {
-                return UsageError(err, context, Quoted(TEXT_EXTRA_MAP, args.Current()));
-            }
-            options.map = args.Current();
-            bMap = true;
+std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNode& at) {
+    std::string text =
+        at.pGroup == nullptr ? TEXT_HELP_USAGE : Quoted(TEXT_HELP_GROUP_USAGE, at.path);
+    text += at.pGroup == nullptr ? TEXT_HELP_INTRO : std::string(at.pGroup->summary) + ".\n";
+    text += TEXT_HELP_COMMANDS;
+    // The words one level below this node, commands with their operands, groups as they are.
+    std::vector<std::pair<std::string, std::string>> rows;
+    size_t nWidth = 0;
+    for (const auto& node : nodes) {
+        if (node.get() == &at || node->pApp->get_parent() != at.pApp) {
             continue;
         }
-        if (args.Current() == "--help") {
-            return ShowText(out, err, TEXT_HELP_RENDER);
-        }
-        std::string value;
-        bool bMissing = false;
-        const std::string option = args.Current();
-        if (args.TakeValue("-o", value, bMissing) || args.TakeValue("--output", value, bMissing)) {
-            options.output = value;
-            bOutput = true;
-        } else if (args.TakeValue("--sprites", value, bMissing)) {
-            // An empty path would quietly stand for the default lookup.
-            if (value.empty()) {
-                return UsageError(err, context, Quoted(TEXT_MISSING_VALUE, "--sprites"));
-            }
-            options.sprites = value;
-        } else if (args.TakeValue("--scale", value, bMissing)) {
-            if (!bMissing && !ParseScale(value, options.nScale)) {
-                return UsageError(err, context, Quoted(TEXT_BAD_SCALE, value));
+        std::string word = node->pApp->get_name();
+        if (node->pInfo != nullptr) {
+            for (const OperandInfo& operand : node->pInfo->operands) {
+                word += std::string(" ") + operand.name + (operand.bRepeats ? "..." : "");
             }
         } else {
-            return UsageError(err, context, Quoted(TEXT_UNKNOWN_OPTION, option));
+            word += " COMMAND";
         }
-        if (bMissing) {
-            return UsageError(err, context, Quoted(TEXT_MISSING_VALUE, option));
+        nWidth = std::max(nWidth, word.size());
+        rows.emplace_back(word,
+                          node->pInfo != nullptr ? node->pInfo->summary : node->pGroup->summary);
+    }
+    for (const auto& [word, summary] : rows) {
+        text.append("  ").append(word).append(nWidth + 2 - word.size(), ' ');
+        text.append(summary).append("\n");
+    }
+    text += at.pGroup == nullptr ? TEXT_HELP_TOOL_OPTIONS : TEXT_HELP_GROUP_OPTIONS;
+    return text;
+}
+
+// The spelling the user gave for opt, the last one on the command line, for a usage error.
+std::string AsTyped(const CLI::Option& opt, int argc, const char* const* argv) {
+    for (int i = argc - 1; i > 0; --i) {
+        const std::string_view word = argv[i];
+        for (const std::string& name : opt.get_snames()) {
+            if (word == "-" + name) {
+                return std::string(word);
+            }
+        }
+        for (const std::string& name : opt.get_lnames()) {
+            if (word == "--" + name || word.rfind("--" + name + "=", 0) == 0) {
+                return "--" + name;
+            }
         }
     }
-    if (!bMap) {
-        return UsageError(err, context, TEXT_NO_MAP);
+    return opt.get_name();
+}
+
+// The one usage error of a node that parsed without the parser's complaint, or "" when it has
+// none: an unknown word first, then the operands, then the options that must be given.
+std::string UsageProblem(CNode& node) {
+    bool bSeparator = false;
+    for (const std::string& word : node.pApp->remaining()) {
+        if (word == "--" && !bSeparator) {
+            bSeparator = true;
+            continue;
+        }
+        if (node.pInfo != nullptr || IsOptionWord(word)) {
+            return Quoted(IsOptionWord(word) ? TEXT_UNKNOWN_OPTION : TEXT_EXTRA_OPERAND, word);
+        }
+        return Quoted(TEXT_UNKNOWN_COMMAND, word);
     }
-    if (!bOutput) {
-        return UsageError(err, context, TEXT_NO_OUTPUT);
+    if (node.pInfo == nullptr) {
+        return TEXT_NO_COMMAND;
     }
-    return RunRender(options, out, err);
+    const auto operands = node.pInfo->operands;
+    for (size_t i = node.operands.size(); i < operands.size(); ++i) {
+        return Quoted(TEXT_NO_OPERAND, operands[i].name);
+    }
+    if (!operands.empty() && !operands.back().bRepeats && node.operands.size() > operands.size()) {
+        const std::string& extra = node.operands[operands.size()];
+        if (operands.size() == 1) {
+            return Quoted(Quoted(TEXT_ONLY_ONE_OPERAND, operands[0].name).c_str(), extra);
+        }
+        return Quoted(TEXT_EXTRA_OPERAND, extra);
+    }
+    for (const OptionInfo& option : node.pInfo->options) {
+        if (option.missing == nullptr) {
+            continue;
+        }
+        const std::string names = option.names;
+        const std::string first = names.substr(0, names.find(','));
+        const CLI::Option* opt = node.pApp->get_option_no_throw(first);
+        if (opt == nullptr || opt->count() == 0) {
+            return option.missing;
+        }
+    }
+    return "";
+}
+
+// The deepest node the parser reached: the one whose context a usage error names.
+CNode& Reached(const std::vector<std::unique_ptr<CNode>>& nodes) {
+    CNode* pReached = nodes.front().get();
+    for (const auto& node : nodes) {
+        if (node->pApp->parsed() && node->path.size() > pReached->path.size()) {
+            pReached = node.get();
+        }
+    }
+    return *pReached;
+}
+
+// What the parser threw, as our one-line usage error.
+std::string ParserProblem(const CLI::ParseError& e, const CNode& node, int argc,
+                          const char* const* argv) {
+    std::string what = e.what();
+    const size_t colon = what.find(": ");
+    const std::string name = colon == std::string::npos ? "" : what.substr(0, colon);
+    if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
+        return what.substr(colon + 2);  // the text of our own check of the value
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        if (const CLI::Option* opt = node.pApp->get_option_no_throw(name); opt != nullptr) {
+            return Quoted(TEXT_MISSING_VALUE, AsTyped(*opt, argc, argv));
+        }
+    }
+    return what;
 }
 
 }  // namespace
 
 int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    if (argc < 2) {
-        return UsageError(err, TOOL_NAME, TEXT_NO_COMMAND);
+    std::vector<std::unique_ptr<CNode>> nodes;
+    CLI::App tool{"", TOOL_NAME};
+    bool bVersion = false;
+    // Every node answers --help itself, so that the help is ours and goes to the out stream.
+    auto addNode = [&nodes](CLI::App* pApp, std::string path) -> CNode& {
+        auto node = std::make_unique<CNode>();
+        node->pApp = pApp;
+        node->path = std::move(path);
+        pApp->set_help_flag();
+        pApp->allow_extras();
+        pApp->add_flag("--help", node->bHelp);
+        nodes.push_back(std::move(node));
+        return *nodes.back();
+    };
+    addNode(&tool, "");
+    tool.add_flag("--version", bVersion);
+    for (const GroupInfo& group : Groups()) {
+        addNode(tool.add_subcommand(group.name), group.name).pGroup = &group;
     }
-    const std::string_view command = argv[1];
-    CArguments args(argc, argv);
-    if (command == "--help") {
-        return ShowText(out, err, TEXT_HELP);
+    for (const CommandInfo* pInfo : Commands()) {
+        const CommandInfo& info = *pInfo;
+        const std::string path = info.path;
+        const size_t space = path.rfind(' ');
+        CLI::App* pParent = &tool;
+        if (space != std::string::npos) {
+            pParent = tool.get_subcommand_ptr(path.substr(0, space)).get();
+        }
+        CNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
+        node.pInfo = &info;
+        node.pApp->add_option("operands", node.operands);
+        node.run = info.Bind(*node.pApp, info);
     }
-    if (command == "--version") {
-        const std::string version = Quoted(TEXT_VERSION, KORRIDON_VERSION);
-        return ShowText(out, err, version.c_str());
+
+    try {
+        tool.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const CNode& node = Reached(nodes);
+        return UsageError(err, node.Context(), ParserProblem(e, node, argc, argv));
     }
-    if (command == "check") {
-        return Check(args, out, err);
+    CNode& node = Reached(nodes);
+    if (node.bHelp) {
+        return ShowText(out, err,
+                        node.pInfo != nullptr ? CommandHelp(*node.pInfo) : ToolHelp(nodes, node));
     }
-    if (command == "normalize") {
-        return Normalize(args, out, err);
+    if (&node == nodes.front().get() && bVersion) {
+        return ShowText(out, err, Quoted(TEXT_VERSION, KORRIDON_VERSION));
     }
-    if (command == "render") {
-        return Render(args, out, err);
+    if (const std::string problem = UsageProblem(node); !problem.empty()) {
+        return UsageError(err, node.Context(), problem);
     }
-    if (command.size() > 1 && command[0] == '-') {
-        return UsageError(err, TOOL_NAME, Quoted(TEXT_UNKNOWN_OPTION, command));
-    }
-    return UsageError(err, TOOL_NAME, Quoted(TEXT_UNKNOWN_COMMAND, command));
+    return node.run(node.operands, out, err);
 }

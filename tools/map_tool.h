@@ -1,6 +1,6 @@
 #pragma once
-// The korridon-map command line: reads the arguments, answers --help and --version, and runs
-// check, normalize or render.
+// The korridon-map command line: builds the parser from the table of commands, answers --help
+// and --version, turns every parse problem into one usage line, and runs the command.
 
 #include <cstdio>
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "command.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "map_save.h"
@@ -51,3 +53,36 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
     }
     return status;
 }
+
+namespace {
+
+constexpr OptionInfo NORMALIZE_OPTIONS[] = {
+    {"--check", nullptr, "change nothing; exit 1 when a file would change"},
+    {"--force", nullptr, "also rewrite files whose read was cut short, dropping their tail"},
+};
+constexpr OperandInfo NORMALIZE_OPERANDS[] = {{"FILE", Completion::Map, true}};
+
+CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<NormalizeOptions>();
+    AddFlag(app, info, "--check", pOptions->bCheck);
+    AddFlag(app, info, "--force", pOptions->bForce);
+    return [pOptions](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+        return RunNormalize(files, *pOptions, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo NORMALIZE_COMMAND = {
+    "normalize",
+    "[--check] [--force] FILE...",
+    "rewrite files in the written form, as the editor saves them",
+    "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
+    "Files already in that form are left untouched. A file is replaced only once its new\n"
+    "content is safely on disk; links are followed and permissions kept.",
+    NORMALIZE_OPTIONS,
+    NORMALIZE_OPERANDS,
+    "0 when every file is in the written form, 1 when a file would change\n"
+    "(--check) or was refused, 2 when a file could not be read or saved.",
+    BindNormalize,
+};

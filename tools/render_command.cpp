@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "command.h"
 #include "commands.h"
 #include "compose.h"
 #include "map_bytes.h"
@@ -56,3 +57,39 @@ int RunRender(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     }
     return WriteOutputFile(png, options.output, out, err);
 }
+
+namespace {
+
+constexpr OptionInfo RENDER_OPTIONS[] = {
+    {"-o,--output", "OUT.png", "the PNG file to write; - writes to standard output",
+     Completion::Png, "no output given (-o OUT.png, or -o - for standard output)"},
+    {"--sprites", "SHEET.bmp", "the sprite sheet (default: ./sprite.bmp, else the installed one)",
+     Completion::Sheet},
+    {"--scale", "N", "enlarge every pixel to N x N, N from 1 to 16 (default: 1)"},
+};
+constexpr OperandInfo RENDER_OPERANDS[] = {{"MAP", Completion::Map}};
+
+CommandRun BindRender(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<RenderOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    AddNumber(app, info, "--scale", pOptions->nScale, MIN_SCALE, MAX_SCALE, TEXT_BAD_SCALE);
+    return [pOptions](const std::vector<std::string>& maps, std::FILE* out, std::FILE* err) {
+        RenderOptions options = *pOptions;
+        options.map = maps.front();
+        return RunRender(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo RENDER_COMMAND = {
+    "render",
+    "MAP -o OUT.png [--sprites SHEET.bmp] [--scale N]",
+    "draw the field as a PNG picture",
+    "Draws the field as the editor shows it and writes it as a 24-bit PNG.",
+    RENDER_OPTIONS,
+    RENDER_OPERANDS,
+    "0 when the picture was written, 2 when a file could not be read or written.",
+    BindRender,
+};

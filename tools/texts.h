@@ -53,57 +53,24 @@ constexpr const char* TEXT_NO_COMMAND = "no command given";
 constexpr const char* TEXT_UNKNOWN_COMMAND = "unknown command '%s'";
 constexpr const char* TEXT_UNKNOWN_OPTION = "unknown option '%s'";
 constexpr const char* TEXT_MISSING_VALUE = "option '%s' needs a value";
-constexpr const char* TEXT_NO_FILES = "no FILE given";
-constexpr const char* TEXT_NO_MAP = "no MAP given";
-constexpr const char* TEXT_EXTRA_MAP = "only one MAP, got '%s' as well";
-constexpr const char* TEXT_NO_OUTPUT = "no output given (-o OUT.png, or -o - for standard output)";
+constexpr const char* TEXT_NO_OPERAND = "no %s given";
+constexpr const char* TEXT_ONLY_ONE_OPERAND = "only one %s, got '%s' as well";
+constexpr const char* TEXT_EXTRA_OPERAND = "unexpected operand '%s'";
 constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
 
 constexpr const char* TEXT_VERSION = "korridon-map %s\n";
 
-constexpr const char* TEXT_HELP =
-    "Usage: korridon-map COMMAND [OPTION]... [FILE]...\n"
-    "Checks, normalizes and renders Korridon map files.\n"
+// The help around the table's words; each command's own words are in its file.
+constexpr const char* TEXT_HELP_USAGE = "Usage: korridon-map COMMAND [OPTION]... [FILE]...\n";
+constexpr const char* TEXT_HELP_INTRO = "Checks, normalizes and renders Korridon map files.\n";
+constexpr const char* TEXT_HELP_GROUP_USAGE =
+    "Usage: korridon-map %s COMMAND [OPTION]... [FILE]...\n";
+constexpr const char* TEXT_HELP_COMMANDS = "\nCommands:\n";
+constexpr const char* TEXT_HELP_TOOL_OPTIONS =
     "\n"
-    "Commands:\n"
-    "  check FILE...        report what would not survive opening and saving in the editor\n"
-    "  normalize FILE...    rewrite files in the written form, as the editor saves them\n"
-    "  render MAP -o OUT    draw the field as a PNG picture\n"
+    "  --help     show this help, or a command's help after the command\n"
+    "  --version  show the version\n";
+constexpr const char* TEXT_HELP_GROUP_OPTIONS =
     "\n"
-    "  --help               show this help, or a command's help after the command\n"
-    "  --version            show the version\n";
-
-constexpr const char* TEXT_HELP_CHECK =
-    "Usage: korridon-map check [--quiet] FILE...\n"
-    "Reads each file as the editor does and prints one diagnostic a line,\n"
-    "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
-    "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
-    "columns in bytes.\n"
-    "\n"
-    "  --quiet    print the summary line only\n"
-    "\n"
-    "Exit status: 0 when every file is in the written form, 1 when a diagnostic was printed,\n"
-    "2 when a file could not be read.\n";
-
-constexpr const char* TEXT_HELP_NORMALIZE =
-    "Usage: korridon-map normalize [--check] [--force] FILE...\n"
-    "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
-    "Files already in that form are left untouched. A file is replaced only once its new\n"
-    "content is safely on disk; links are followed and permissions kept.\n"
-    "\n"
-    "  --check    change nothing; exit 1 when a file would change\n"
-    "  --force    also rewrite files whose read was cut short, dropping their tail\n"
-    "\n"
-    "Exit status: 0 when every file is in the written form, 1 when a file would change\n"
-    "(--check) or was refused, 2 when a file could not be read or saved.\n";
-
-constexpr const char* TEXT_HELP_RENDER =
-    "Usage: korridon-map render MAP -o OUT.png [--sprites SHEET.bmp] [--scale N]\n"
-    "Draws the field as the editor shows it and writes it as a 24-bit PNG.\n"
-    "\n"
-    "  -o OUT           the PNG file to write; - writes to standard output\n"
-    "  --sprites SHEET  the sprite sheet (default: ./sprite.bmp, else the one installed with\n"
-    "                   the tool); without a loadable sheet the grid alone\n"
-    "  --scale N        enlarge every pixel to N x N, N from 1 to 16 (default: 1)\n"
-    "\n"
-    "Exit status: 0 when the picture was written, 2 when a file could not be read or written.\n";
+    "  --help     show this help, or a command's help after the command\n";
+constexpr const char* TEXT_HELP_HELP = "show this help";

@@ -1,0 +1,193 @@
+// korridon-map's words come from one table: each command's parser, its help, the man page and the
+// bash completion must all name the same options.
+
+#include <gtest/gtest.h>
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "command.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+Names TableNames(const CommandInfo& info) {
+    Names names;
+    for (const OptionInfo& option : info.options) {
+        std::stringstream list(option.names);
+        for (std::string name; std::getline(list, name, ',');) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Every option a command's run reads must be in its table, and every row of its table bound.
+TEST(CommandTable, EachCommandBindsExactlyItsRows) {
+    for (const CommandInfo* pInfo : Commands()) {
+        CLI::App app;
+        app.set_help_flag();
+        const CommandRun run = pInfo->Bind(app, *pInfo);
+        EXPECT_TRUE(run) << pInfo->path;
+        Names bound;
+        for (const CLI::Option* opt : app.get_options()) {
+            for (const std::string& name : opt->get_snames()) {
+                bound.insert("-" + name);
+            }
+            for (const std::string& name : opt->get_lnames()) {
+                bound.insert("--" + name);
+            }
+        }
+        EXPECT_EQ(bound, TableNames(*pInfo)) << pInfo->path;
+    }
+}
+
+TEST(CommandTable, HelpListsEveryOption) {
+    for (const CommandInfo* pInfo : Commands()) {
+        std::vector<std::string> args;
+        std::stringstream path(pInfo->path);
+        for (std::string word; path >> word;) {
+            args.push_back(word);
+        }
+        args.push_back("--help");
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << pInfo->path;
+        for (const std::string& name : TableNames(*pInfo)) {
+            EXPECT_TRUE(std::regex_search(
+                run.out, std::regex("(^|[ ,])" + name + "([ ,]|$)", std::regex::multiline)))
+                << pInfo->path << " --help lacks " << name;
+        }
+    }
+}
+
+// The man page's COMMANDS section: ".TP" then the command's words, then ".RS", a ".TP" and the
+// option's names for each option, ".RE".
+std::map<std::string, Names> ManPageOptions() {
+    std::ifstream page(KORRIDON_MAN_PAGE);
+    EXPECT_TRUE(page.good()) << KORRIDON_MAN_PAGE;
+    std::map<std::string, Names> commands;
+    std::string line;
+    std::string command;
+    bool bInCommands = false;
+    bool bAfterTp = false;
+    int nDepth = 0;
+    const std::regex option("(^|[ \"])(--?[A-Za-z][A-Za-z0-9-]*)");
+    while (std::getline(page, line)) {
+        if (line.rfind(".SH", 0) == 0) {
+            bInCommands = line == ".SH COMMANDS";
+            continue;
+        }
+        if (!bInCommands) {
+            continue;
+        }
+        if (line == ".RS" || line == ".RE") {
+            nDepth += line == ".RS" ? 1 : -1;
+            continue;
+        }
+        if (line == ".TP") {
+            bAfterTp = true;
+            continue;
+        }
+        if (!bAfterTp) {
+            continue;
+        }
+        bAfterTp = false;
+        std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        text = std::regex_replace(text, std::regex(R"(\\f[BIPR])"), "");
+        const size_t space = text.find(' ');
+        text = space == std::string::npos ? "" : text.substr(space + 1);
+        if (nDepth == 0) {
+            // The command's words: the first argument, quoted when it has more than one word.
+            std::smatch m;
+            std::regex_search(text, m, std::regex(R"re(^"([^"]*)"|^(\S+))re"));
+            command = m[1].matched ? m[1].str() : m[2].str();
+            commands[command];
+            continue;
+        }
+        // Only the option's names, before its value's name.
+        const std::string names = text.substr(0, text.find("\" "));
+        for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it) {
+            commands[command].insert((*it)[2].str());
+        }
+    }
+    return commands;
+}
+
+TEST(CommandTable, ManPageDocumentsEveryCommandAndOption) {
+    std::map<std::string, Names> table;
+    for (const CommandInfo* pInfo : Commands()) {
+        table[pInfo->path] = TableNames(*pInfo);
+    }
+    EXPECT_EQ(ManPageOptions(), table);
+}
+
+// What bash offers when the words are typed and the cursor is at the end of the last one.
+std::set<std::string> Complete(const std::string& folder, const std::vector<std::string>& words) {
+    std::string array;
+    for (const std::string& word : words) {
+        array += " '" + word + "'";
+    }
+    const std::string script = "cd '" + folder + "' && source '" KORRIDON_COMPLETION "' && " +
+                               "COMP_WORDS=(" + array +
+                               ") && COMP_CWORD=" + std::to_string(words.size() - 1) +
+                               " && _korridon_map && printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const std::string command = "bash --norc --noprofile -c \"$KORRIDON_SCRIPT\"";
+    setenv("KORRIDON_SCRIPT", script.c_str(), 1);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::set<std::string> offered;
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start bash";
+        return offered;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string word = line;
+        word.pop_back();
+        if (!word.empty()) {
+            offered.insert(word);
+        }
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return offered;
+}
+
+TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
+    ScratchFolder folder;
+    for (const char* name : {"a.txt", "b.bmp", "c.png", "d.json"}) {
+        folder.Write(name, {});
+    }
+    std::filesystem::create_directory(folder.Path("levels"));
+    using Set = std::set<std::string>;
+    const std::vector<std::pair<std::vector<std::string>, Set>> cases = {
+        {{"korridon-map", "n"}, {"normalize"}},
+        {{"korridon-map", "--"}, {"--help", "--version"}},
+        {{"korridon-map", "render", "--s"}, {"--sprites", "--scale"}},
+        {{"korridon-map", "check", ""}, {"a.txt", "levels"}},
+        {{"korridon-map", "render", "a.txt", "-o", ""}, {"c.png", "levels"}},
+        {{"korridon-map", "render", "a.txt", "--sprites", ""}, {"b.bmp", "levels"}},
+        {{"korridon-map", "render", "--scale", ""}, {}},
+    };
+    for (const auto& [words, expected] : cases) {
+        EXPECT_EQ(Complete(folder.Root(), words), expected) << testing::PrintToString(words);
+    }
+    // Every option of every command, and nothing else.
+    for (const CommandInfo* pInfo : Commands()) {
+        std::vector<std::string> words = {"korridon-map"};
+        std::stringstream path(pInfo->path);
+        for (std::string word; path >> word;) {
+            words.push_back(word);
+        }
+        words.push_back("-");
+        Names expected = TableNames(*pInfo);
+        expected.insert("--help");
+        EXPECT_EQ(Complete(folder.Root(), words), expected) << pInfo->path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "texts.h"
+
+namespace {
+
+std::string Format(const char* format, const std::string& value) {
+    std::string text = format;
+    const size_t at = text.find("%s");
+    return at == std::string::npos ? text : text.replace(at, 2, value);
+}
+
+// The row of info whose names include name. Every command binds its own rows, and the table test
+// binds every command, so a row that is missing is a mistake found before anyone runs the tool.
+const OptionInfo& Row(const CommandInfo& info, const char* name) {
+    for (const OptionInfo& option : info.options) {
+        for (const std::string& each : CLI::detail::split(option.names, ',')) {
+            if (each == name) {
+                return option;
+            }
+        }
+    }
+    std::fprintf(stderr, "korridon-map: command '%s' declares '%s', which its table lacks\n",
+                 info.path, name);
+    std::abort();
+}
+
+// An empty value would quietly stand for "not given".
+std::string NotEmpty(const std::string& value, const std::string& spelling) {
+    return value.empty() ? Format(TEXT_MISSING_VALUE, spelling) : std::string();
+}
+
+std::string LongestName(const OptionInfo& option) {
+    const std::vector<std::string> names = CLI::detail::split(option.names, ',');
+    return names.back();
+}
+
+// "-o, --output OUT.png"
+std::string HelpNames(const OptionInfo& option) {
+    std::string text;
+    for (const std::string& name : CLI::detail::split(option.names, ',')) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return option.value == nullptr ? text : text + " " + option.value;
+}
+
+const char* Patterns(Completion completion) {
+    switch (completion) {
+        case Completion::Map:
+            return "txt";
+        case Completion::Sheet:
+            return "bmp";
+        case Completion::Png:
+            return "png";
+        case Completion::Tiled:
+            return "tmx tmj json";
+        case Completion::AnyFile:
+            return "any";
+        case Completion::None:
+            break;
+    }
+    return "";
+}
+
+constexpr const char* COMPLETION_HEAD =
+    R"(# bash completion for korridon-map, made from the tool's own table of commands.
+
+# Offers the folders and the files with the given extensions ("any": every file).
+_korridon_map_files() {
+    local cur=$1 ext IFS=$'\n'
+    shift
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$cur"))
+    for ext in "$@"; do
+        if [[ $ext == any ]]; then
+            COMPREPLY+=($(compgen -f -- "$cur"))
+        else
+            COMPREPLY+=($(compgen -f -X "!*.$ext" -- "$cur"))
+        fi
+    done
+}
+
+_korridon_map() {
+)";
+
+constexpr const char* COMPLETION_BODY =
+    R"(    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local path=korridon-map i word
+    # The command words typed so far; options before them are the tool's own.
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        [[ $word == -* ]] && continue
+        [[ -n ${words[$path]+set} && " ${words[$path]} " == *" $word "* ]] || break
+        path+=" $word"
+    done
+    COMPREPLY=()
+    if [[ -n ${words[$path]+set} ]]; then
+        COMPREPLY=($(compgen -W "${words[$path]}" -- "$cur"))
+    elif [[ -n ${values[$path $prev]+set} ]]; then
+        if [[ -n ${values[$path $prev]} ]]; then
+            _korridon_map_files "$cur" ${values[$path $prev]}
+        fi
+    elif [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "${options[$path]}" -- "$cur"))
+    elif [[ -n ${operands[$path]} ]]; then
+        _korridon_map_files "$cur" ${operands[$path]}
+    fi
+    return 0
+}
+complete -F _korridon_map korridon-map
+)";
+
+}  // namespace
+
+CLI::Option* AddFlag(CLI::App& app, const CommandInfo& info, const char* name, bool& bValue) {
+    const OptionInfo& row = Row(info, name);
+    return app.add_flag(row.names, bValue, row.help);
+}
+
+CLI::Option* AddValue(CLI::App& app, const CommandInfo& info, const char* name,
+                      std::string& value) {
+    const OptionInfo& row = Row(info, name);
+    const std::string spelling = LongestName(row);
+    return app.add_option(row.names, value, row.help)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(
+            CLI::Validator([spelling](std::string& text) { return NotEmpty(text, spelling); }, ""));
+}
+
+CLI::Option* AddNumber(CLI::App& app, const CommandInfo& info, const char* name, int& nValue,
+                       int nMin, int nMax, const char* badValue) {
+    const OptionInfo& row = Row(info, name);
+    // Digits only, so that "+2", "0x2" or "2.0" are refused as our users have always seen.
+    auto check = [nMin, nMax, badValue](std::string& text) {
+        bool bDigits = !text.empty() && text.size() <= 9;
+        for (char c : text) {
+            bDigits = bDigits && c >= '0' && c <= '9';
+        }
+        const long n = bDigits ? std::strtol(text.c_str(), nullptr, 10) : nMin - 1L;
+        return n >= nMin && n <= nMax ? std::string() : Format(badValue, text);
+    };
+    return app.add_option(row.names, nValue, row.help)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(check, ""));
+}
+
+std::string CommandHelp(const CommandInfo& info) {
+    std::string text = std::string("Usage: ") + TOOL_NAME + " " + info.path + " " + info.usage +
+                       "\n" + info.description + "\n\n";
+    size_t nWidth = std::string("--help").size();
+    for (const OptionInfo& option : info.options) {
+        nWidth = std::max(nWidth, HelpNames(option).size());
+    }
+    auto row = [&text, nWidth](const std::string& names, const char* help) {
+        text += "  " + names + std::string(nWidth + 2 - names.size(), ' ') + help + "\n";
+    };
+    for (const OptionInfo& option : info.options) {
+        row(HelpNames(option), option.help);
+    }
+    row("--help", TEXT_HELP_HELP);
+    return text + "\nExit status: " + info.exitStatus + "\n";
+}
+
+std::string BashCompletion() {
+    // The words at each level of the tree, every option of each command, what each option's
+    // value and each command's operands complete with.
+    std::map<std::string, std::string> words;
+    std::map<std::string, std::string> options;
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::string> operands;
+    // Keys are the words typed so far, the tool's name first (bash has no empty key).
+    const std::string tool = TOOL_NAME;
+    words[tool] = "--help --version";
+    for (const GroupInfo& group : Groups()) {
+        words[tool] += std::string(" ") + group.name;
+        words[tool + " " + group.name] = "--help";
+    }
+    for (const CommandInfo* pInfo : Commands()) {
+        const CommandInfo& info = *pInfo;
+        const std::string path = tool + " " + info.path;
+        const size_t space = path.rfind(' ');
+        words[path.substr(0, space)] += " " + path.substr(space + 1);
+        std::string& list = options[path];
+        for (const OptionInfo& option : info.options) {
+            for (const std::string& name : CLI::detail::split(option.names, ',')) {
+                list += name + " ";
+                if (option.value != nullptr) {
+                    std::string key = path;
+                    key.append(" ").append(name);
+                    values[key] = Patterns(option.completion);
+                }
+            }
+        }
+        list += "--help";
+        operands[path] = info.operands.empty() ? "" : Patterns(info.operands.front().completion);
+    }
+    auto table = [](const char* name, const std::map<std::string, std::string>& rows) {
+        std::string text = std::string("    local -A ") + name + "=(\n";
+        for (const auto& [key, value] : rows) {
+            text.append("        [\"").append(key).append("\"]=\"").append(value).append("\"\n");
+        }
+        return text + "    )\n";
+    };
+    return std::string(COMPLETION_HEAD) + table("words", words) + table("options", options) +
+           table("values", values) + table("operands", operands) + COMPLETION_BODY;
+}
