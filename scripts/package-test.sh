@@ -53,7 +53,7 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 # for korridon-map) and what the editor loads at run time.
 depends=$(field Depends)
 for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpng16-16 \
-    qt6-translations-l10n qt6-qpa-plugins; do
+    libpugixml1v5 zlib1g libzstd1 qt6-translations-l10n qt6-qpa-plugins; do
     [[ ", $depends," == *", $pkg"[\ ,]* ]] || fail "Depends lacks $pkg: $depends"
 done
 # Every dependency is met on this machine, which has what the build needs: a misspelt name or a
@@ -80,6 +80,7 @@ expected=(
     usr/share/applications/korridon-editor.desktop
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
     usr/share/korridon-editor/sprite.bmp
+    usr/share/korridon-editor/tiled/korridon.js
     usr/share/man/man1/korridon-editor.1.gz
     usr/share/man/man1/korridon-map.1.gz
     usr/share/metainfo/org.korridon.editor.metainfo.xml

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build-test}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
-"$root/scripts/deps.sh" build app test package
+"$root/scripts/deps.sh" build app test package tiled
 export QT_QPA_PLATFORM=offscreen
 
 step() { printf '\n==== %s\n' "$*"; }
