@@ -43,6 +43,10 @@ bool EncodeFieldPng(const MapImage& image, int32_t nScale, std::vector<uint8_t>&
     info.width = static_cast<png_uint_32>(MAP_IMAGE_WIDTH * nScale);
     info.height = static_cast<png_uint_32>(MAP_IMAGE_HEIGHT * nScale);
     info.format = PNG_FORMAT_RGB;
+    // libpng's fast setting (one filter, quicker deflate) writes the field in a fraction of the
+    // default's time, for a file a little larger: pictures of cells on a grid compress well
+    // either way.
+    info.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t nSize = PNG_IMAGE_PNG_SIZE_MAX(info);
     png.resize(nSize);
     if (png_image_write_to_memory(&info, png.data(), &nSize, 0, rgb.data(), 0, nullptr) == 0) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <memory>
 
@@ -74,10 +75,6 @@ struct ZstdFree {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
-// A frame may ask for a window far larger than a layer; the decoder would allocate it. 128 KiB
-// is ample for the 1352 bytes of a layer and keeps the decoder's memory small.
-constexpr int ZSTD_WINDOW_LOG_MAX = 17;
-
 bool Unzstd(const std::vector<uint8_t>& input, std::vector<uint8_t>& output, std::string& error) {
     const unsigned long long nDeclared = ZSTD_getFrameContentSize(input.data(), input.size());
     if (nDeclared != ZSTD_CONTENTSIZE_UNKNOWN && nDeclared != ZSTD_CONTENTSIZE_ERROR &&
@@ -86,39 +83,35 @@ bool Unzstd(const std::vector<uint8_t>& input, std::vector<uint8_t>& output, std
         return false;
     }
     const std::unique_ptr<ZSTD_DCtx, ZstdFree> context(ZSTD_createDCtx());
-    if (!context || ZSTD_isError(ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax,
-                                                        ZSTD_WINDOW_LOG_MAX))) {
+    if (!context) {
         error = TEXT_TILED_INFLATE_FAILED;
         return false;
     }
+    // One call into a buffer of the bound: the decoder then uses that buffer as its window, so a
+    // frame that claims a large window allocates nothing for it, and output past the bound is
+    // the error dstSize_tooSmall, reached without decoding further.
     output.assign(TILED_LAYER_BYTES + 1, 0);
-    ZSTD_inBuffer in{input.data(), input.size(), 0};
-    ZSTD_outBuffer out{output.data(), output.size(), 0};
-    size_t result = 1;
-    while (result != 0 && out.pos < out.size) {
-        const size_t nBefore = in.pos + out.pos;
-        result = ZSTD_decompressStream(context.get(), &out, &in);
-        if (ZSTD_isError(result)) {
-            error = TEXT_TILED_CORRUPT_STREAM;
-            return false;
+    const size_t result = ZSTD_decompressDCtx(context.get(), output.data(), output.size(),
+                                              input.data(), input.size());
+    if (ZSTD_isError(result)) {
+        switch (ZSTD_getErrorCode(result)) {
+            case ZSTD_error_dstSize_tooSmall:
+                error = TEXT_TILED_TOO_LARGE;
+                break;
+            case ZSTD_error_srcSize_wrong:
+                error = TEXT_TILED_TRUNCATED_STREAM;
+                break;
+            default:
+                error = TEXT_TILED_CORRUPT_STREAM;
+                break;
         }
-        if (result != 0 && in.pos + out.pos == nBefore) {
-            break;  // wants input that is not there
-        }
+        return false;
     }
-    if (out.pos > TILED_LAYER_BYTES) {
+    if (result > TILED_LAYER_BYTES) {
         error = TEXT_TILED_TOO_LARGE;
         return false;
     }
-    if (result != 0) {
-        error = TEXT_TILED_TRUNCATED_STREAM;
-        return false;
-    }
-    if (in.pos != in.size) {
-        error = TEXT_TILED_TRAILING_DATA;
-        return false;
-    }
-    output.resize(out.pos);
+    output.resize(result);
     return true;
 }
 

@@ -21,7 +21,9 @@ using Json = nlohmann::json;
 // Tiled keeps the flips and the hexagonal rotation in a gid's top four bits.
 constexpr uint32_t GID_TRANSFORM_BITS = 0xF0000000u;
 
-// A message from its text and values; the attribute lets the compiler check every call.
+// A message from its text and values. C variadic, as the printf attribute then lets the compiler
+// check every call's values against its text, which a parameter pack would not.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 __attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
     std::va_list args;
     va_start(args, format);

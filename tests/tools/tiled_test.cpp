@@ -429,6 +429,22 @@ TEST(TiledLayerData, ABombIsRefusedWithinTheLayersBound) {
     EXPECT_TRUE(DecodeLayerBase64(Base64(Zstd(Bytes(TILED_LAYER_BYTES, 0))), LayerCompression::Zstd,
                                   gids, error))
         << error;
+    // A stream compressor (the zstd program on a pipe) names no size and asks for a window of
+    // 128 MiB; the layer still decodes, into its own bound.
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ASSERT_NE(context, nullptr);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 27);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    const Bytes layer = LittleEndian(GidsOf(SampleField()));
+    Bytes packed(ZSTD_compressBound(layer.size()));
+    ZSTD_inBuffer in{layer.data(), layer.size(), 0};
+    ZSTD_outBuffer out{packed.data(), packed.size(), 0};
+    EXPECT_EQ(ZSTD_compressStream2(context, &out, &in, ZSTD_e_end), 0u);
+    ZSTD_freeCCtx(context);
+    packed.resize(out.pos);
+    ASSERT_EQ(ZSTD_getFrameContentSize(packed.data(), packed.size()), ZSTD_CONTENTSIZE_UNKNOWN);
+    ASSERT_TRUE(DecodeLayerBase64(Base64(packed), LayerCompression::Zstd, gids, error)) << error;
+    EXPECT_EQ(std::vector<uint32_t>(gids.begin(), gids.end()), GidsOf(SampleField()));
 }
 
 TEST(TiledLayerData, Base64TakesPaddingAndWhiteSpaceAndNothingElse) {
