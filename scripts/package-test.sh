@@ -78,6 +78,7 @@ expected=(
     usr/bin/korridon-editor
     usr/bin/korridon-map
     usr/share/applications/korridon-editor.desktop
+    usr/share/bash-completion/completions/korridon-map
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
     usr/share/korridon-editor/sprite.bmp
     usr/share/korridon-editor/tiled/korridon.js
