@@ -1,6 +1,7 @@
 // Reads any bytes as a Tiled map, JSON when they start with '{', TMX otherwise; an external
 // tileset named in it reads as one of two fixed tilesets. A map that is read must hold only kinds,
-// and written out again in either format it must read back as the same field.
+// and written out again in either format, its tileset embedded or in a file of its own, it must
+// read back as the same field.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,15 +59,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // Embedded, and in a tileset file of its own in either format.
     for (const TiledFormat out : {TiledFormat::Tmx, TiledFormat::Json}) {
-        std::vector<uint8_t> written;
-        std::string reason;
-        if (!WriteTiledMap(field, {"sprite.bmp", 112, 16}, out, written, reason)) {
-            __builtin_trap();
-        }
-        Field again{};
-        if (!ReadTiledMap(written, "again", out, LoadTileset, again, error) || again != field) {
-            __builtin_trap();
+        for (const char* source : {"", "k.tsx", "k.tsj"}) {
+            const TiledSheet sheet{"sprite.bmp", 112, 16, source};
+            std::vector<uint8_t> written;
+            std::vector<uint8_t> tileset;
+            std::string reason;
+            if (!WriteTiledMap(field, sheet, out, written, reason) ||
+                (*source != 0 &&
+                 !WriteTiledTileset(sheet, TiledFormatOfPath(source), tileset, reason))) {
+                __builtin_trap();
+            }
+            const TilesetLoader fromWritten = [&tileset](
+                                                  const std::string& name, std::string& shown,
+                                                  std::vector<uint8_t>& bytes, std::string&) {
+                shown = name;
+                bytes = tileset;
+                return true;
+            };
+            Field again{};
+            if (!ReadTiledMap(written, "again", out, fromWritten, again, error) || again != field) {
+                __builtin_trap();
+            }
         }
     }
     return 0;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -13,31 +16,37 @@
 
 namespace {
 
-// The sheet as the exported map should name it: relative to the folder the map is written to, so
-// that a folder of levels and its sheet can move together; absolute where no relative path
-// exists.
-std::string ImagePathFor(const std::string& sheet, const std::string& output) {
+// A file (the sheet, the tileset) as the output that refers to it should name it: relative to the
+// output's folder, so that a folder of levels and its sheet can move together; absolute where no
+// relative path exists.
+std::string PathFrom(const std::string& output, const std::string& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path sheetPath = fs::weakly_canonical(fs::absolute(sheet, ec), ec);
+    const fs::path filePath = fs::weakly_canonical(fs::absolute(file, ec), ec);
     if (ec) {
-        return sheet;
+        return file;
     }
     const fs::path folder = fs::weakly_canonical(fs::absolute(output, ec).parent_path(), ec);
     if (ec) {
-        return sheetPath.generic_string();
+        return filePath.generic_string();
     }
-    const fs::path relative = sheetPath.lexically_relative(folder);
-    return relative.empty() ? sheetPath.generic_string() : relative.generic_string();
+    const fs::path relative = filePath.lexically_relative(folder);
+    return relative.empty() ? filePath.generic_string() : relative.generic_string();
+}
+
+bool EndsWithNoCase(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    return text.size() >= n &&
+           std::equal(text.end() - static_cast<std::ptrdiff_t>(n), text.end(), end,
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+bool IsTilesetOutput(const std::string& output) {
+    return EndsWithNoCase(output, ".tsx") || EndsWithNoCase(output, ".tsj");
 }
 
 bool IsMapOutput(const std::string& output) {
-    const TiledFormat format = TiledFormatOfPath(output);
-    if (format == TiledFormat::None || output.size() < 4) {
-        return false;
-    }
-    const std::string end = output.substr(output.size() - 4);
-    return end != ".tsx" && end != ".TSX" && end != ".tsj" && end != ".TSJ";
+    return TiledFormatOfPath(output) != TiledFormat::None && !IsTilesetOutput(output);
 }
 
 // The sheet render would draw with, and its path. The order is LoadSheetWithFallback's.
@@ -77,6 +86,11 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.output.c_str(), ".tmj, .json");
         return EXIT_TROUBLE;
     }
+    if (!options.tileset.empty() && !IsTilesetOutput(options.tileset)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_UNKNOWN_TILESET_FORMAT, options.tileset.c_str());
+        return EXIT_TROUBLE;
+    }
     std::vector<uint8_t> bytes;
     Field field{};
     MapRead read = MapRead::Whole;
@@ -102,14 +116,33 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         return EXIT_TROUBLE;
     }
 
-    const TiledSheet tileset{ImagePathFor(sheetPath, options.output), sheet.m_nWidth,
-                             sheet.m_nHeight};
-    std::vector<uint8_t> map;
+    TiledSheet tileset{PathFrom(options.output, sheetPath), sheet.m_nWidth, sheet.m_nHeight, ""};
     std::string error;
+    // An external tileset names its image relative to its own folder, and the map names the
+    // tileset relative to the map's.
+    std::vector<uint8_t> tilesetBytes;
+    if (!options.tileset.empty()) {
+        tileset.image = PathFrom(options.tileset, sheetPath);
+        if (!WriteTiledTileset(tileset, TiledFormatOfPath(options.tileset), tilesetBytes, error)) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_TILED_CANNOT_WRITE_TILESET, options.tileset.c_str(),
+                         error.c_str());
+            return EXIT_TROUBLE;
+        }
+        tileset.source = PathFrom(options.output, options.tileset);
+    }
+    std::vector<uint8_t> map;
     if (!WriteTiledMap(field, tileset, TiledFormatOfPath(options.output), map, error)) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_TILED_CANNOT_WRITE_MAP, options.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
+    }
+    // The tileset first: a map is never left naming a tileset that is not there.
+    if (!options.tileset.empty()) {
+        if (const int status = WriteOutputFile(tilesetBytes, options.tileset, out, err);
+            status != EXIT_CLEAN) {
+            return status;
+        }
     }
     return WriteOutputFile(map, options.output, out, err);
 }
@@ -121,6 +154,8 @@ constexpr OptionInfo EXPORT_OPTIONS[] = {
      Completion::Tiled, "no output given (-o OUT.tmx, or -o OUT.tmj)"},
     {"--sprites", "SHEET.bmp",
      "the tileset's image (default: ./sprite.bmp, else the installed one)", Completion::Sheet},
+    {"--tileset", "FILE.tsx", "write the tileset to FILE.tsx or FILE.tsj instead of into the map",
+     Completion::AnyFile},
 };
 constexpr OperandInfo EXPORT_OPERANDS[] = {{"MAP", Completion::Map}};
 
@@ -128,6 +163,7 @@ CommandRun BindExport(CLI::App& app, const CommandInfo& info) {
     auto pOptions = std::make_shared<ExportOptions>();
     AddValue(app, info, "--output", pOptions->output);
     AddValue(app, info, "--sprites", pOptions->sprites);
+    AddValue(app, info, "--tileset", pOptions->tileset);
     return [pOptions](const std::vector<std::string>& maps, std::FILE* out, std::FILE* err) {
         ExportOptions options = *pOptions;
         options.map = maps.front();
@@ -139,14 +175,14 @@ CommandRun BindExport(CLI::App& app, const CommandInfo& info) {
 
 extern const CommandInfo EXPORT_COMMAND = {
     "export",
-    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp]",
+    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp] [--tileset FILE.tsx|FILE.tsj]",
     "write the level as a Tiled map",
     "Writes the level as a Tiled map, TMX or JSON by the output's extension: 26 x 13\n"
     "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
-    "whose image is the sprite sheet, named relative to the map. Kind k is tile k of the\n"
-    "sheet's top row, each tile with a 'kind' property holding its map character; empty\n"
-    "cells are Tiled's empty tile. A map whose read was cut short is exported as the\n"
-    "editor shows it.",
+    "(or, with --tileset, in a file of its own) whose image is the sprite sheet, each path\n"
+    "relative to the file that names it. Kind k is tile k of the sheet's top row, each tile\n"
+    "with a 'kind' property holding its map character; empty cells are Tiled's empty tile.\n"
+    "A map whose read was cut short is exported as the editor shows it.",
     EXPORT_OPTIONS,
     EXPORT_OPERANDS,
     "0 when the Tiled map was written, 2 when a file could not be read or written.",

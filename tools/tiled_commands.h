@@ -9,6 +9,7 @@ struct ExportOptions {
     std::string map;
     std::string output;   // OUT.tmx, or OUT.tmj (OUT.json) for Tiled's JSON
     std::string sprites;  // empty: ./sprite.bmp, else the sheet installed with the tool
+    std::string tileset;  // FILE.tsx or FILE.tsj to write the tileset to; empty: embedded
 };
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
 

@@ -25,17 +25,25 @@ constexpr size_t TILED_MAX_FILE_BYTES = size_t{8} << 20;
 // Deepest nesting of JSON values, and of group layers, that a file may have.
 constexpr int32_t TILED_MAX_DEPTH = 64;
 
-// The tileset image as the exported map names it.
+// The tileset as the exported map names it.
 struct TiledSheet {
-    std::string image;  // UTF-8, relative to the map's folder where it can be
+    std::string image;  // UTF-8, relative to the folder of the file that holds the tileset
     int32_t nWidth = 0;
     int32_t nHeight = 0;
+    // An external tileset file as the map names it, relative to the map's folder; empty when the
+    // tileset is embedded in the map.
+    std::string source;
 };
 
 // The map for the field, in the format. Empty cells are Tiled's empty tile. Returns false with
-// the reason in error when the image path cannot be written (it is not UTF-8).
+// the reason in error when a path cannot be written (it is not UTF-8).
 bool WriteTiledMap(const Field& field, const TiledSheet& sheet, TiledFormat format,
                    std::vector<uint8_t>& bytes, std::string& error);
+
+// The sheet's tileset as a file of its own (.tsx for TMX, .tsj for JSON), the tileset the map
+// names when sheet.source is set.
+bool WriteTiledTileset(const TiledSheet& sheet, TiledFormat format, std::vector<uint8_t>& bytes,
+                       std::string& error);
 
 // Where a file is wrong: "FILE:LINE" in XML, "FILE:PATH" (layers[0].data[7]) in JSON.
 struct TiledError {

@@ -68,7 +68,11 @@ constexpr const char* TEXT_TILED_NO_SHEET = "%s: cannot load the sprite sheet\n"
 constexpr const char* TEXT_TILED_NO_DEFAULT_SHEET =
     "no sprite sheet found (%s); a Tiled map needs one for its tileset\n";
 constexpr const char* TEXT_TILED_PATH_NOT_UTF8 = "the sprite sheet's path is not UTF-8";
+constexpr const char* TEXT_TILED_TILESET_PATH_NOT_UTF8 = "the tileset's path is not UTF-8";
 constexpr const char* TEXT_TILED_CANNOT_WRITE_MAP = "%s: cannot write the Tiled map: %s\n";
+constexpr const char* TEXT_TILED_CANNOT_WRITE_TILESET = "%s: cannot write the tileset: %s\n";
+constexpr const char* TEXT_TILED_UNKNOWN_TILESET_FORMAT =
+    "%s: the extension says neither a TMX tileset (.tsx) nor a Tiled JSON one (.tsj)\n";
 constexpr const char* TEXT_EXPORT_CUT_SHORT =
     "%s: exporting the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_IMPORT_NOTHING_WRITTEN = "%s: not imported; nothing written\n";

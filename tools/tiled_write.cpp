@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "tiled_map.h"
@@ -49,26 +51,10 @@ class CBytesWriter : public pugi::xml_writer {
     std::vector<uint8_t>& m_bytes;
 };
 
-void WriteTmx(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+// The tileset's own attributes and children, as the map embeds it and as a .tsx holds it.
+void AppendTilesetBody(pugi::xml_node tileset, const TiledSheet& sheet) {
     const int32_t nColumns = sheet.nWidth / TILED_TILE_SIZE;
     const int32_t nCount = nColumns * (sheet.nHeight / TILED_TILE_SIZE);
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node map = document.append_child("map");
-    map.append_attribute("version") = TILED_FORMAT_VERSION;
-    map.append_attribute("orientation") = "orthogonal";
-    map.append_attribute("renderorder") = "right-down";
-    map.append_attribute("width") = FIELD_COLS;
-    map.append_attribute("height") = FIELD_ROWS;
-    map.append_attribute("tilewidth") = TILED_TILE_SIZE;
-    map.append_attribute("tileheight") = TILED_TILE_SIZE;
-    map.append_attribute("infinite") = 0;
-    map.append_attribute("nextlayerid") = 2;
-    map.append_attribute("nextobjectid") = 1;
-    pugi::xml_node tileset = map.append_child("tileset");
-    tileset.append_attribute("firstgid") = 1;
     tileset.append_attribute("name") = TILESET_NAME;
     tileset.append_attribute("tilewidth") = TILED_TILE_SIZE;
     tileset.append_attribute("tileheight") = TILED_TILE_SIZE;
@@ -85,6 +71,40 @@ void WriteTmx(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>&
         property.append_attribute("name") = "kind";
         property.append_attribute("value") = std::string(1, KIND_CHARS[kind]).c_str();
     }
+}
+
+void SaveXml(const pugi::xml_document& document, std::vector<uint8_t>& bytes) {
+    CBytesWriter writer(bytes);
+    document.save(writer, " ", pugi::format_default, pugi::encoding_utf8);
+}
+
+void AppendDeclaration(pugi::xml_document& document) {
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+}
+
+void WriteTmx(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+    pugi::xml_document document;
+    AppendDeclaration(document);
+    pugi::xml_node map = document.append_child("map");
+    map.append_attribute("version") = TILED_FORMAT_VERSION;
+    map.append_attribute("orientation") = "orthogonal";
+    map.append_attribute("renderorder") = "right-down";
+    map.append_attribute("width") = FIELD_COLS;
+    map.append_attribute("height") = FIELD_ROWS;
+    map.append_attribute("tilewidth") = TILED_TILE_SIZE;
+    map.append_attribute("tileheight") = TILED_TILE_SIZE;
+    map.append_attribute("infinite") = 0;
+    map.append_attribute("nextlayerid") = 2;
+    map.append_attribute("nextobjectid") = 1;
+    pugi::xml_node tileset = map.append_child("tileset");
+    tileset.append_attribute("firstgid") = 1;
+    if (sheet.source.empty()) {
+        AppendTilesetBody(tileset, sheet);
+    } else {
+        tileset.append_attribute("source") = sheet.source.c_str();
+    }
     pugi::xml_node layer = map.append_child("layer");
     layer.append_attribute("id") = 1;
     layer.append_attribute("name") = LAYER_NAME;
@@ -93,8 +113,16 @@ void WriteTmx(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>&
     pugi::xml_node data = layer.append_child("data");
     data.append_attribute("encoding") = "csv";
     data.append_child(pugi::node_pcdata).set_value(("\n" + CsvRows(field, "")).c_str());
-    CBytesWriter writer(bytes);
-    document.save(writer, " ", pugi::format_default, pugi::encoding_utf8);
+    SaveXml(document, bytes);
+}
+
+void WriteTsx(const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+    pugi::xml_document document;
+    AppendDeclaration(document);
+    pugi::xml_node tileset = document.append_child("tileset");
+    tileset.append_attribute("version") = TILED_FORMAT_VERSION;
+    AppendTilesetBody(tileset, sheet);
+    SaveXml(document, bytes);
 }
 
 bool IsUtf8(const std::string& text) {
@@ -138,9 +166,51 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
-void WriteJson(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+// A JSON object laid out as Tiled lays it out: one member a line, by name, the closing brace on
+// the last member's line. Values are JSON text already.
+using JsonMembers = std::map<std::string, std::string>;
+std::string JsonObject(const JsonMembers& members, const std::string& indent) {
+    std::string text = "{\n";
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        text += indent + " \"" + it->first + "\":" + it->second;
+        text += std::next(it) == members.end() ? "\n" + indent + "}" : ",\n";
+    }
+    return text;
+}
+
+// The tileset's members, as the map embeds it and as a .tsj holds it.
+JsonMembers JsonTilesetMembers(const TiledSheet& sheet, const std::string& indent) {
     const int32_t nColumns = sheet.nWidth / TILED_TILE_SIZE;
     const int32_t nCount = nColumns * (sheet.nHeight / TILED_TILE_SIZE);
+    std::string tiles = "[\n";
+    for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+        tiles += indent + "  { \"id\":" + std::to_string(kind) +
+                 ", \"properties\":[ { \"name\":\"kind\", \"type\":\"string\", \"value\":" +
+                 nlohmann::json(std::string(1, KIND_CHARS[kind])).dump() + " } ] }" +
+                 (kind + 1 < KIND_COUNT ? ",\n" : "]");
+    }
+    return {
+        {"columns", std::to_string(nColumns)},
+        {"image", nlohmann::json(sheet.image).dump()},
+        {"imageheight", std::to_string(sheet.nHeight)},
+        {"imagewidth", std::to_string(sheet.nWidth)},
+        {"margin", "0"},
+        {"name", nlohmann::json(TILESET_NAME).dump()},
+        {"spacing", "0"},
+        {"tilecount", std::to_string(nCount)},
+        {"tileheight", std::to_string(TILED_TILE_SIZE)},
+        {"tiles", tiles},
+        {"tilewidth", std::to_string(TILED_TILE_SIZE)},
+    };
+}
+
+void WriteJson(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+    JsonMembers tileset = {{"firstgid", "1"}};
+    if (sheet.source.empty()) {
+        tileset.merge(JsonTilesetMembers(sheet, "  "));
+    } else {
+        tileset.emplace("source", nlohmann::json(sheet.source).dump());
+    }
     std::ostringstream json;
     json << "{ \"compressionlevel\":-1,\n"
          << " \"height\":" << FIELD_ROWS << ",\n"
@@ -165,26 +235,7 @@ void WriteJson(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>
          << " \"renderorder\":\"right-down\",\n"
          << " \"tileheight\":" << TILED_TILE_SIZE << ",\n"
          << " \"tilesets\":[\n"
-         << "  {\n"
-         << "   \"columns\":" << nColumns << ",\n"
-         << "   \"firstgid\":1,\n"
-         << "   \"image\":" << nlohmann::json(sheet.image).dump() << ",\n"
-         << "   \"imageheight\":" << sheet.nHeight << ",\n"
-         << "   \"imagewidth\":" << sheet.nWidth << ",\n"
-         << "   \"margin\":0,\n"
-         << "   \"name\":" << nlohmann::json(TILESET_NAME).dump() << ",\n"
-         << "   \"spacing\":0,\n"
-         << "   \"tilecount\":" << nCount << ",\n"
-         << "   \"tileheight\":" << TILED_TILE_SIZE << ",\n"
-         << "   \"tiles\":[\n";
-    for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
-        json << "    { \"id\":" << kind << ", \"properties\":[ { \"name\":\"kind\", "
-             << "\"type\":\"string\", \"value\":"
-             << nlohmann::json(std::string(1, KIND_CHARS[kind])).dump() << " } ] }"
-             << (kind + 1 < KIND_COUNT ? ",\n" : "],\n");
-    }
-    json << "   \"tilewidth\":" << TILED_TILE_SIZE << "\n"
-         << "  }],\n"
+         << "  " << JsonObject(tileset, "  ") << "],\n"
          << " \"tilewidth\":" << TILED_TILE_SIZE << ",\n"
          << " \"type\":\"map\",\n"
          << " \"version\":\"" << TILED_FORMAT_VERSION << "\",\n"
@@ -194,13 +245,21 @@ void WriteJson(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>
     bytes.assign(text.begin(), text.end());
 }
 
+void WriteTsj(const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
+    JsonMembers tileset = JsonTilesetMembers(sheet, "");
+    tileset.emplace("type", "\"tileset\"");
+    tileset.emplace("version", std::string("\"") + TILED_FORMAT_VERSION + "\"");
+    const std::string text = JsonObject(tileset, "") + "\n";
+    bytes.assign(text.begin(), text.end());
+}
+
 }  // namespace
 
 bool WriteTiledMap(const Field& field, const TiledSheet& sheet, TiledFormat format,
                    std::vector<uint8_t>& bytes, std::string& error) {
     bytes.clear();
-    if (!IsUtf8(sheet.image)) {
-        error = TEXT_TILED_PATH_NOT_UTF8;
+    if (!IsUtf8(sheet.image) || !IsUtf8(sheet.source)) {
+        error = IsUtf8(sheet.image) ? TEXT_TILED_TILESET_PATH_NOT_UTF8 : TEXT_TILED_PATH_NOT_UTF8;
         return false;
     }
     try {
@@ -208,6 +267,26 @@ bool WriteTiledMap(const Field& field, const TiledSheet& sheet, TiledFormat form
             WriteJson(field, sheet, bytes);
         } else {
             WriteTmx(field, sheet, bytes);
+        }
+    } catch (const std::exception& exception) {
+        error = exception.what();
+        return false;
+    }
+    return true;
+}
+
+bool WriteTiledTileset(const TiledSheet& sheet, TiledFormat format, std::vector<uint8_t>& bytes,
+                       std::string& error) {
+    bytes.clear();
+    if (!IsUtf8(sheet.image)) {
+        error = TEXT_TILED_PATH_NOT_UTF8;
+        return false;
+    }
+    try {
+        if (format == TiledFormat::Json) {
+            WriteTsj(sheet, bytes);
+        } else {
+            WriteTsx(sheet, bytes);
         }
     } catch (const std::exception& exception) {
         error = exception.what();

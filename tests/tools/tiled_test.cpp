@@ -47,6 +47,36 @@ TEST(TiledExport, RoundTripsEveryKindInBothFormats) {
     }
 }
 
+// With --tileset the tileset is a file of its own naming the sheet from its folder, and the map
+// names the tileset from the map's.
+TEST(TiledExport, TilesetOfItsOwnInBothFormats) {
+    ScratchFolder folder;
+    const Field field = SampleField();
+    const std::string map = folder.Write("level.txt", WrittenBytes(field));
+    std::filesystem::create_directory(folder.Path("maps"));
+    std::filesystem::create_directory(folder.Path("sets"));
+    std::filesystem::copy_file(SHEET, folder.Path("sprite.bmp"));
+    for (const auto& [output, tileset] :
+         {std::pair{"maps/l.tmx", "sets/k.tsx"}, std::pair{"maps/l.tmj", "sets/k.tsj"},
+          std::pair{"maps/l.tmx", "sets/k.tsj"}, std::pair{"maps/l.tmj", "sets/k.tsx"}}) {
+        SCOPED_TRACE(std::string(output) + " " + tileset);
+        const ToolRun exported =
+            Export(map, folder.Path(output), folder.Path("sprite.bmp"), folder.Path(tileset));
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.err, "");
+        const std::string mapText = Text(ScratchFolder::Read(folder.Path(output)));
+        EXPECT_NE(mapText.find(std::string("../") + tileset), std::string::npos) << mapText;
+        EXPECT_EQ(mapText.find("sprite.bmp"), std::string::npos) << mapText;
+        const std::string setText = Text(ScratchFolder::Read(folder.Path(tileset)));
+        EXPECT_NE(setText.find("../sprite.bmp"), std::string::npos) << setText;
+        EXPECT_NE(setText.find("kind"), std::string::npos) << setText;
+
+        const ToolRun imported = Import(folder.Path(output), folder.Path("back.txt"));
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(ScratchFolder::Read(folder.Path("back.txt")), WrittenBytes(field));
+    }
+}
+
 TEST(TiledExport, EmptyCellsAreTiledsEmptyTile) {
     ScratchFolder folder;
     Field field{};
@@ -89,19 +119,25 @@ TEST(TiledExport, RefusalsWriteNothing) {
         const char* output;
         std::string sprites;
         const char* message;
+        const char* tileset = "";
     };
     const Case cases[] = {
         {"level.png", SHEET, "neither TMX"},
         {"level.tsx", SHEET, "neither TMX"},
         {"level.tmx", folder.Path("missing.bmp"), "missing.bmp: cannot load the sprite sheet"},
         {"level.tmj", map, "cannot load the sprite sheet"},
+        {"level.tmx", SHEET, "set.tmx: the extension says neither a TMX tileset", "set.tmx"},
+        {"level.tmx", SHEET, "set.json: the extension says neither a TMX tileset", "set.json"},
+        {"level.tmx", folder.Path("missing.bmp"), "cannot load the sprite sheet", "set.tsx"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        const ToolRun run = Export(map, folder.Path(c.output), c.sprites);
+        SCOPED_TRACE(std::string(c.output) + " " + c.tileset);
+        const std::string tileset = *c.tileset != 0 ? folder.Path(c.tileset) : "";
+        const ToolRun run = Export(map, folder.Path(c.output), c.sprites, tileset);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(Exists(folder.Path(c.output)));
+        EXPECT_TRUE(tileset.empty() || !Exists(tileset));
     }
     // Without --sprites and with no sheet in the current folder or installed beside the tests.
     const std::string here = std::filesystem::current_path();

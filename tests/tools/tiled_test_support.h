@@ -35,10 +35,10 @@ ToolRun Captured(Run run) {
     return result;
 }
 
-inline ToolRun Export(const std::string& map, const std::string& output,
-                      const std::string& sprites) {
+inline ToolRun Export(const std::string& map, const std::string& output, const std::string& sprites,
+                      const std::string& tileset = "") {
     return Captured([&](std::FILE* out, std::FILE* err) {
-        return RunExport({map, output, sprites}, out, err);
+        return RunExport({map, output, sprites, tileset}, out, err);
     });
 }
 

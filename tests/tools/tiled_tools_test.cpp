@@ -174,45 +174,52 @@ Field ReadLevel(const std::string& path) {
 TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
     const std::vector<std::string> levels = ExampleLevels();
     ASSERT_FALSE(levels.empty());
+    // The tileset in the map, and in a file of its own in another folder.
+    std::filesystem::create_directory(m_folder.Path("sets"));
     for (const std::string& level : levels) {
-        SCOPED_TRACE(level);
-        const Field field = ReadLevel(level);
-        const std::string tmx = m_folder.Path("level.tmx");
-        const std::string tiledPng = m_folder.Path("tiled.png");
-        const std::string ourPng = m_folder.Path("ours.png");
-        ASSERT_EQ(Export(level, tmx, m_folder.Path("sprite.bmp")).status, 0);
-        ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
-        const ToolRun rendered = Captured([&](std::FILE* out, std::FILE* err) {
-            return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
-        });
-        ASSERT_EQ(rendered.status, 0) << rendered.err;
-        Rgba tiled;
-        Rgba ours;
-        ASSERT_TRUE(ReadPng(tiledPng, tiled));
-        ASSERT_TRUE(ReadPng(ourPng, ours));
-        ASSERT_EQ(tiled.width, 416u);
-        ASSERT_EQ(tiled.height, 208u);
-        ASSERT_EQ(ours.width, tiled.width);
-        ASSERT_EQ(ours.height, tiled.height);
-        int nDrawn = 0;
-        int nWrong = 0;
-        for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-            for (int32_t col = 0; col < FIELD_COLS; ++col) {
-                const bool bEmpty = field[row][col] == CELL_EMPTY;
-                nDrawn += bEmpty ? 0 : 1;
-                for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
-                    for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
-                        const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
-                        const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
-                        const bool bRight = bEmpty ? got[3] == 0
-                                                   : got[3] == 255 && got[0] == want[0] &&
-                                                         got[1] == want[1] && got[2] == want[2];
-                        nWrong += bRight ? 0 : 1;
+        for (const std::string tileset : {"", "sets/kinds.tsx"}) {
+            SCOPED_TRACE(level + " " + tileset);
+            const Field field = ReadLevel(level);
+            const std::string tmx = m_folder.Path("level.tmx");
+            const std::string tiledPng = m_folder.Path("tiled.png");
+            const std::string ourPng = m_folder.Path("ours.png");
+            ASSERT_EQ(Export(level, tmx, m_folder.Path("sprite.bmp"),
+                             tileset.empty() ? "" : m_folder.Path(tileset))
+                          .status,
+                      0);
+            ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
+            const ToolRun rendered = Captured([&](std::FILE* out, std::FILE* err) {
+                return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
+            });
+            ASSERT_EQ(rendered.status, 0) << rendered.err;
+            Rgba tiled;
+            Rgba ours;
+            ASSERT_TRUE(ReadPng(tiledPng, tiled));
+            ASSERT_TRUE(ReadPng(ourPng, ours));
+            ASSERT_EQ(tiled.width, 416u);
+            ASSERT_EQ(tiled.height, 208u);
+            ASSERT_EQ(ours.width, tiled.width);
+            ASSERT_EQ(ours.height, tiled.height);
+            int nDrawn = 0;
+            int nWrong = 0;
+            for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+                for (int32_t col = 0; col < FIELD_COLS; ++col) {
+                    const bool bEmpty = field[row][col] == CELL_EMPTY;
+                    nDrawn += bEmpty ? 0 : 1;
+                    for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
+                        for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
+                            const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
+                            const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
+                            const bool bRight = bEmpty ? got[3] == 0
+                                                       : got[3] == 255 && got[0] == want[0] &&
+                                                             got[1] == want[1] && got[2] == want[2];
+                            nWrong += bRight ? 0 : 1;
+                        }
                     }
                 }
             }
+            EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
         }
-        EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
     }
 }
 
@@ -249,20 +256,21 @@ TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
             << Log();
         ExpectImportGives(m_folder.Path(theirs), field);
     }
-    // An external tileset stays external through Tiled.
-    m_folder.Write("kinds.tsx", B(std::string("<?xml version=\"1.0\"?>\n<tileset version=\"1.8\" "
-                                              "name=\"k\" tilewidth=\"16\" tileheight=\"16\" "
-                                              "tilecount=\"7\" columns=\"7\"><image "
-                                              "source=\"sprite.bmp\" width=\"112\" "
-                                              "height=\"16\"/>") +
-                                  TSX_TILES + "</tileset>\n"));
-    TmxParts parts = TmxFor(gids, AllEncodings()[0]);
-    parts.tileset = "<tileset firstgid=\"1\" source=\"kinds.tsx\"/>";
-    const std::string tmx = m_folder.Write("external.tmx", B(parts.Text()));
-    ASSERT_EQ(Tiled({"tiled", "--export-map", "json", tmx, m_folder.Path("external.tmj")}), 0)
-        << Log();
-    EXPECT_NE(Slurp(m_folder.Path("external.tmj")).find("kinds.tsx"), std::string::npos);
-    ExpectImportGives(m_folder.Path("external.tmj"), field);
+    // An exported tileset of its own stays external through Tiled, in both formats.
+    for (const auto& [ours, tileset, format, theirs] :
+         {std::tuple{"external.tmx", "kinds.tsx", "json", "external.tmj"},
+          std::tuple{"external.tmj", "kinds.tsj", "tmx", "external-back.tmx"}}) {
+        SCOPED_TRACE(ours);
+        ASSERT_EQ(
+            Export(level, m_folder.Path(ours), m_folder.Path("sprite.bmp"), m_folder.Path(tileset))
+                .status,
+            0);
+        ASSERT_EQ(
+            Tiled({"tiled", "--export-map", format, m_folder.Path(ours), m_folder.Path(theirs)}), 0)
+            << Log();
+        EXPECT_NE(Slurp(m_folder.Path(theirs)).find(tileset), std::string::npos);
+        ExpectImportGives(m_folder.Path(theirs), field);
+    }
 }
 
 TEST_F(TiledTools, TiledWithTheExtensionOpensAndSavesMapFiles) {
