@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times `korridon-map render` of a level against Tiled's `tmxrasterizer` of the same level
-# exported as TMX, both writing a 416 x 208 PNG, in the same hyperfine run, and prints the ratio
-# (goal: at most 0.2).
+# exported as TMX, both writing a 416 x 208 PNG, in the same run, and prints the ratio (goal: at
+# most 0.2).
 #   bench/tools/render_vs_tmxrasterizer.sh [path/to/korridon-map]   (default: the release build
 #   of scripts/test.sh)
 set -euo pipefail
@@ -87,16 +87,25 @@ for y in range(208):
 if wrong:
     fail(f"tmxrasterizer's picture differs from render's in {wrong} pixels")
 PY
-json="$dir/times.json"
 # -N: both start straight from hyperfine, no shell between, so nothing is subtracted by estimate;
-# hyperfine drops what they print.
-hyperfine -N --warmup 5 --min-runs 50 --export-json "$json" \
-    --command-name render "'$tool' render '$level' -o '$dir/render.png' --sprites '$sheet'" \
-    --command-name tmxrasterizer "tmxrasterizer '$dir/level.tmx' '$dir/tiled.png'" >&2
-python3 - "$json" <<'PY'
+# hyperfine drops what they print. The two take turns in rounds, each round's ratio from the two
+# means it measured, so that load from elsewhere on a shared machine falls on both alike; the
+# median round is the figure.
+rounds=${ROUNDS:-5}
+for ((round = 1; round <= rounds; ++round)); do
+    hyperfine -N --warmup 3 --runs 20 --export-json "$dir/round$round.json" \
+        --command-name render "'$tool' render '$level' -o '$dir/render.png' --sprites '$sheet'" \
+        --command-name tmxrasterizer "tmxrasterizer '$dir/level.tmx' '$dir/tiled.png'" >&2
+done
+python3 - "$dir"/round*.json <<'PY'
 import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ratio = results["render"] / results["tmxrasterizer"]
+rounds = []
+for path in sys.argv[1:]:
+    results = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    rounds.append((results["render"] / results["tmxrasterizer"], results))
+rounds.sort(key=lambda r: r[0])
+ratio, results = rounds[len(rounds) // 2]
 print(f"render {results['render'] * 1000:.2f} ms, tmxrasterizer "
-      f"{results['tmxrasterizer'] * 1000:.1f} ms, ratio {ratio:.3f} (goal <= 0.2)")
+      f"{results['tmxrasterizer'] * 1000:.1f} ms, ratio {ratio:.3f} (goal <= 0.2; median of "
+      f"{len(rounds)} rounds, {rounds[0][0]:.3f} to {rounds[-1][0]:.3f})")
 PY
