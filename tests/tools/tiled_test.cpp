@@ -312,6 +312,16 @@ std::vector<Refusal> Refusals() {
         },
         ":22: error: an object layer with objects");
     tmx(
+        "tmx: groups nested too deep",
+        [&](TmxParts& p) {
+            std::string groups;
+            for (int i = 0; i < 70; ++i) {
+                groups = "<group>" + groups + "</group>";
+            }
+            p.extra = groups + "\n";
+        },
+        ":21: error: nested more than 64 deep");
+    tmx(
         "tmx: missing external tileset",
         [&](TmxParts& p) { p.tileset = "<tileset firstgid=\"1\" source=\"gone.tsx\"/>"; },
         ":3: error: cannot read the tileset 'gone.tsx': No such file or directory");

@@ -168,6 +168,9 @@ Field ReadLevel(const std::string& path) {
     std::vector<MapDiagnostic> diagnostics;
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(CheckMapFile(path, bytes, field, read, diagnostics, stderr)) << path;
+    // The sample levels are in the written form, so a level that imports back as the written
+    // bytes of its field is the sample file byte for byte.
+    EXPECT_EQ(bytes, WrittenBytes(field)) << path;
     return field;
 }
 
