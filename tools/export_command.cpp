@@ -175,7 +175,7 @@ CommandRun BindExport(CLI::App& app, const CommandInfo& info) {
 
 extern const CommandInfo EXPORT_COMMAND = {
     "export",
-    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp] [--tileset FILE.tsx|FILE.tsj]",
+    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp] [--tileset FILE.tsx]",
     "write the level as a Tiled map",
     "Writes the level as a Tiled map, TMX or JSON by the output's extension: 26 x 13\n"
     "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
