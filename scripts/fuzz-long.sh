@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build-fuzz}
-"$root/scripts/deps.sh" build test
+# The Tiled import target links pugixml, nlohmann-json, zlib and libzstd, which the app group has.
+"$root/scripts/deps.sh" build app test
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DKORRIDON_BUILD_FUZZ=ON -DKORRIDON_BUILD_APP=OFF \
     -DKORRIDON_BUILD_TESTS=OFF -DKORRIDON_BUILD_BENCH=OFF >/dev/null

@@ -121,6 +121,7 @@ expected=(
     usr/share/doc/korridon-editor/copyright
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
     usr/share/korridon-editor/sprite.bmp
+    usr/share/korridon-editor/tiled/korridon.js
     usr/share/lintian/overrides/korridon-editor
     usr/share/man/man6/korridon-editor.6.gz
     usr/share/man/man6/korridon-map.6.gz

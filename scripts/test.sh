@@ -11,7 +11,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 # KORRIDON_JOBS=N keeps the builds and ctest to N jobs on a shared machine (the package builds too).
 jobs=${KORRIDON_JOBS:-$(nproc)}
 export KORRIDON_JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-"$root/scripts/deps.sh" build app test package
+"$root/scripts/deps.sh" build app test package tiled
 export QT_QPA_PLATFORM=offscreen
 
 step() { printf '\n==== %s\n' "$*"; }

@@ -11,12 +11,15 @@ extern const CommandInfo MERGE_COMMAND;
 extern const CommandInfo SHEET_CHECK_COMMAND;
 extern const CommandInfo SHEET_PREVIEW_COMMAND;
 extern const CommandInfo SHEET_CONVERT_COMMAND;
+extern const CommandInfo EXPORT_COMMAND;
+extern const CommandInfo IMPORT_COMMAND;
 
 namespace {
 
 const CommandInfo* const COMMANDS[] = {
-    &CHECK_COMMAND, &NORMALIZE_COMMAND,   &RENDER_COMMAND,        &DIFF_COMMAND,
-    &MERGE_COMMAND, &SHEET_CHECK_COMMAND, &SHEET_PREVIEW_COMMAND, &SHEET_CONVERT_COMMAND,
+    &CHECK_COMMAND,         &NORMALIZE_COMMAND,     &RENDER_COMMAND, &EXPORT_COMMAND,
+    &IMPORT_COMMAND,        &DIFF_COMMAND,          &MERGE_COMMAND,  &SHEET_CHECK_COMMAND,
+    &SHEET_PREVIEW_COMMAND, &SHEET_CONVERT_COMMAND,
 };
 
 constexpr GroupInfo GROUPS[] = {

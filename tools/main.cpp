@@ -1,5 +1,5 @@
-// korridon-map: checks, normalizes, renders, compares and merges Korridon map files, and makes
-// sprite sheets, from the command line.
+// korridon-map: checks, normalizes, renders, compares and merges Korridon map files, takes them to
+// and from Tiled, and makes sprite sheets, from the command line.
 
 #include <csignal>
 #include <new>

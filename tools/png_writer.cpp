@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 std::vector<uint8_t> ScaledRgb(const MapImage& image, int32_t nScale) {
     const size_t nScaled = static_cast<size_t>(nScale);
@@ -37,21 +39,39 @@ bool EncodeFieldPng(const MapImage& image, int32_t nScale, std::vector<uint8_t>&
         error = "scale out of range";
         return false;
     }
-    const std::vector<uint8_t> rgb = ScaledRgb(image, nScale);
     png_image info{};
     info.version = PNG_IMAGE_VERSION;
     info.width = static_cast<png_uint_32>(MAP_IMAGE_WIDTH * nScale);
     info.height = static_cast<png_uint_32>(MAP_IMAGE_HEIGHT * nScale);
-    info.format = PNG_FORMAT_RGB;
+    // libpng's fast setting (one filter, quicker deflate) writes the field in a fraction of the
+    // default's time, for a file a little larger: pictures of cells on a grid compress well
+    // either way.
+    info.flags = PNG_IMAGE_FLAG_FAST;
+    // At scale 1 libpng reads the image as it is: blue, green, red, bottom row first (a negative
+    // row stride); larger scales go through a scaled copy.
+    std::vector<uint8_t> rgb;
+    const uint8_t* pixels = image.data();
+    png_int_32 nStride = -MAP_IMAGE_WIDTH * 3;
+    info.format = PNG_FORMAT_BGR;
+    if (nScale > 1) {
+        rgb = ScaledRgb(image, nScale);
+        pixels = rgb.data();
+        nStride = 0;
+        info.format = PNG_FORMAT_RGB;
+    }
     png_alloc_size_t nSize = PNG_IMAGE_PNG_SIZE_MAX(info);
-    png.resize(nSize);
-    if (png_image_write_to_memory(&info, png.data(), &nSize, 0, rgb.data(), 0, nullptr) == 0) {
-        error = info.message;
-        png_image_free(&info);
-        png.clear();
+    // Room for the worst case, left uninitialised: the encoder touches only what it writes.
+    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[nSize]);
+    if (!buffer) {
+        error = "out of memory";
         return false;
     }
-    png.resize(nSize);
+    if (png_image_write_to_memory(&info, buffer.get(), &nSize, 0, pixels, nStride, nullptr) == 0) {
+        error = info.message;
+        png_image_free(&info);
+        return false;
+    }
+    png.assign(buffer.get(), buffer.get() + nSize);
     return true;
 }
 

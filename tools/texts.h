@@ -70,10 +70,10 @@ constexpr const char* TEXT_VERSION = "korridon-map %s\n";
 // The help around the table's words; each command's own words are in its file.
 constexpr const char* TEXT_HELP_USAGE = "Usage: korridon-map COMMAND [OPTION]... [FILE]...\n";
 constexpr const char* TEXT_HELP_INTRO =
-    "Checks, normalizes, renders, compares and merges Korridon map files, and makes sprite "
-    "sheets.\n";
-constexpr const char* TEXT_HELP_GROUP_USAGE =
-    "Usage: korridon-map %s COMMAND [OPTION]... [FILE]...\n";
+    "Checks, normalizes, renders, compares and merges Korridon map files, takes them to and from "
+    "Tiled, and makes sprite sheets.\n";
+    constexpr const char* TEXT_HELP_GROUP_USAGE =
+        "Usage: korridon-map %s COMMAND [OPTION]... [FILE]...\n";
 constexpr const char* TEXT_HELP_COMMANDS = "\nCommands:\n";
 constexpr const char* TEXT_HELP_TOOL_OPTIONS =
     "\n"

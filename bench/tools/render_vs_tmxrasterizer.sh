@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times `korridon-map render` of a level against Tiled's `tmxrasterizer` of the same level
+# exported as TMX, both writing a 416 x 208 PNG, in the same run, and prints the ratio (goal: at
+# most 0.2).
+#   bench/tools/render_vs_tmxrasterizer.sh [path/to/korridon-map]   (default: the release build
+#   of scripts/test.sh)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${1:-$root/build-test/release/tools/korridon-map}
+name=render_vs_tmxrasterizer.sh
+[[ -x "$tool" ]] || { echo "$name: no executable at $tool (build korridon-map first)" >&2; exit 2; }
+for program in hyperfine tmxrasterizer; do
+    command -v "$program" >/dev/null ||
+        { echo "$name: $program is missing (scripts/deps.sh test tiled)" >&2; exit 2; }
+done
+export QT_QPA_PLATFORM=offscreen
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+# Tiled's programs keep settings in HOME; theirs go to the scratch folder.
+export HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/run
+mkdir -m 700 "$dir/run"
+level=$root/examples/all-kinds.txt
+sheet=$root/assets/sprite.bmp
+"$tool" export "$level" -o "$dir/level.tmx" --sprites "$sheet"
+
+# One checked run of each first: both must write a 416 x 208 PNG, and Tiled's must show what
+# render's shows, every cell of the level drawn and the empty ones transparent, so that neither is
+# timed failing or drawing less (a tileset image Tiled cannot find leaves its picture empty).
+"$tool" render "$level" -o "$dir/render.png" --sprites "$sheet"
+tmxrasterizer "$dir/level.tmx" "$dir/tiled.png" 2>/dev/null
+python3 - "$level" "$dir/render.png" "$dir/tiled.png" <<'PY'
+import struct, sys, zlib
+
+def fail(text):
+    sys.exit(f"render_vs_tmxrasterizer.sh: {text}")
+
+def rgba(path):
+    """The PNG's pixels as rows of RGBA bytes (8-bit RGB or RGBA, not interlaced)."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path} is not a PNG")
+    pos, idat, head = 8, b"", None
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    width, height, depth, colour, _, _, interlace = head
+    if (width, height) != (416, 208):
+        fail(f"{path} is {width} x {height}, not 416 x 208")
+    if depth != 8 or colour not in (2, 6) or interlace:
+        fail(f"{path}: a PNG layout this check does not read")
+    step = 3 if colour == 2 else 4
+    raw, stride, rows, prev = zlib.decompress(idat), width * step, [], bytearray(width * step)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b, c = prev[i], prev[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line if step == 4 else bytearray(
+            b for x in range(width) for b in (*line[x * 3:x * 3 + 3], 255)))
+        prev = line
+    return rows
+
+cells = [line.rstrip("\r\n") for line in open(sys.argv[1], encoding="utf-8")][:13]
+ours, tiled = rgba(sys.argv[2]), rgba(sys.argv[3])
+wrong = 0
+for y in range(208):
+    for x in range(416):
+        got, want = tiled[y][x * 4:x * 4 + 4], ours[y][x * 4:x * 4 + 4]
+        empty = cells[y // 16][x // 16] == "-"
+        wrong += (got[3] != 0) if empty else (got != want)
+if wrong:
+    fail(f"tmxrasterizer's picture differs from render's in {wrong} pixels")
+PY
+# -N: both start straight from hyperfine, no shell between, so nothing is subtracted by estimate;
+# hyperfine drops what they print. The two take turns in rounds, each round's ratio from the two
+# means it measured, so that load from elsewhere on a shared machine falls on both alike; the
+# median round is the figure.
+rounds=${ROUNDS:-5}
+for ((round = 1; round <= rounds; ++round)); do
+    hyperfine -N --warmup 3 --runs 20 --export-json "$dir/round$round.json" \
+        --command-name render "'$tool' render '$level' -o '$dir/render.png' --sprites '$sheet'" \
+        --command-name tmxrasterizer "tmxrasterizer '$dir/level.tmx' '$dir/tiled.png'" >&2
+done
+python3 - "$dir"/round*.json <<'PY'
+import json, sys
+rounds = []
+for path in sys.argv[1:]:
+    results = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    rounds.append((results["render"] / results["tmxrasterizer"], results))
+rounds.sort(key=lambda r: r[0])
+ratio, results = rounds[len(rounds) // 2]
+print(f"render {results['render'] * 1000:.2f} ms, tmxrasterizer "
+      f"{results['tmxrasterizer'] * 1000:.1f} ms, ratio {ratio:.3f} (goal <= 0.2; median of "
+      f"{len(rounds)} rounds, {rounds[0][0]:.3f} to {rounds[-1][0]:.3f})")
+PY

@@ -1,0 +1,311 @@
+// Export and import against Tiled's own programs: tmxrasterizer draws what render draws, Tiled's
+// command line re-saves our maps in every encoding without a change to the level, and Tiled with
+// our extension opens and saves map files. Each Tiled run has a HOME of its own; without Tiled
+// installed (scripts/deps.sh tiled) the tests are skipped.
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "commands.h"
+#include "tiled_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string ROOT = KORRIDON_SOURCE_DIR;
+const std::string SHEET = ROOT + "/assets/sprite.bmp";
+const std::string TOOL = KORRIDON_MAP_PATH;
+
+bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs a program to its end in folder, with the environment changed as given; its output goes to
+// log.
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& setEnv,
+               const std::string& folder, const std::string& log) {
+    std::vector<std::string> env;
+    for (char** p = environ; *p != nullptr; ++p) {
+        const std::string entry = *p;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool bReplaced = false;
+        for (const std::string& set : setEnv) {
+            bReplaced = bReplaced || set.substr(0, set.find('=')) == name;
+        }
+        if (!bReplaced) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), setEnv.begin(), setEnv.end());
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    // A hung Tiled fails the test instead of holding the whole run.
+    std::vector<std::string> timed = {"timeout", "120"};
+    timed.insert(timed.end(), args.begin(), args.end());
+    for (std::string& arg : timed) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    for (std::string& entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int e = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (e != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Rgba {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;  // red, green, blue, alpha; top row first
+};
+
+bool ReadPng(const std::string& path, Rgba& image) {
+    const Bytes bytes = ScratchFolder::Read(path);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    image.width = png.width;
+    image.height = png.height;
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+}
+
+std::string Slurp(const std::string& path) {
+    const Bytes bytes = ScratchFolder::Read(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class TiledTools : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!OnPath("tiled") || !OnPath("tmxrasterizer")) {
+            GTEST_SKIP() << "Tiled is not installed (scripts/deps.sh tiled)";
+        }
+        std::filesystem::create_directories(m_folder.Path("home/.config/tiled/extensions"));
+        std::filesystem::create_directories(m_folder.Path("home/run"));
+        std::filesystem::create_directories(m_folder.Path("home/tmp"));
+        std::filesystem::permissions(m_folder.Path("home/run"), std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(SHEET, m_folder.Path("sprite.bmp"));
+        m_log = m_folder.Path("tiled.log");
+    }
+
+    // Tiled's programs run headless in the scratch folder (whose sprite.bmp export finds, as a
+    // designer's folder of levels would carry one), in their own HOME and with our korridon-map
+    // first on PATH.
+    int Tiled(const std::vector<std::string>& args) {
+        const std::string home = m_folder.Path("home");
+        const char* path = std::getenv("PATH");
+        const std::string toolFolder = std::filesystem::path(TOOL).parent_path();
+        return RunProgram(
+            args,
+            {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+             "XDG_DATA_HOME=" + home + "/.local/share", "XDG_RUNTIME_DIR=" + home + "/run",
+             "TMPDIR=" + home + "/tmp", "PATH=" + toolFolder + ":" + (path != nullptr ? path : "")},
+            m_folder.Root(), m_log);
+    }
+
+    std::string Log() const { return Slurp(m_log); }
+
+    void ExpectImportGives(const std::string& tiledMap, const Field& field) {
+        const std::string back = m_folder.Path("back.txt");
+        std::filesystem::remove(back);
+        const ToolRun run = Import(tiledMap, back);
+        ASSERT_EQ(run.status, 0) << tiledMap << "\n" << run.err << Slurp(tiledMap);
+        EXPECT_EQ(ScratchFolder::Read(back), WrittenBytes(field)) << tiledMap;
+    }
+
+    ScratchFolder m_folder;
+    std::string m_log;
+};
+
+std::vector<std::string> ExampleLevels() {
+    std::vector<std::string> levels;
+    for (const auto& entry : std::filesystem::directory_iterator(ROOT + "/examples")) {
+        if (entry.path().extension() == ".txt") {
+            levels.push_back(entry.path());
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+Field ReadLevel(const std::string& path) {
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(CheckMapFile(path, bytes, field, read, diagnostics, stderr)) << path;
+    // The sample levels are in the written form, so a level that imports back as the written
+    // bytes of its field is the sample file byte for byte.
+    EXPECT_EQ(bytes, WrittenBytes(field)) << path;
+    return field;
+}
+
+TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
+    const std::vector<std::string> levels = ExampleLevels();
+    ASSERT_FALSE(levels.empty());
+    // The tileset in the map, and in a file of its own in another folder.
+    std::filesystem::create_directory(m_folder.Path("sets"));
+    for (const std::string& level : levels) {
+        for (const std::string tileset : {"", "sets/kinds.tsx"}) {
+            SCOPED_TRACE(level + " " + tileset);
+            const Field field = ReadLevel(level);
+            const std::string tmx = m_folder.Path("level.tmx");
+            const std::string tiledPng = m_folder.Path("tiled.png");
+            const std::string ourPng = m_folder.Path("ours.png");
+            ASSERT_EQ(Export(level, tmx, m_folder.Path("sprite.bmp"),
+                             tileset.empty() ? "" : m_folder.Path(tileset))
+                          .status,
+                      0);
+            ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
+            const ToolRun rendered = Captured([&](std::FILE* out, std::FILE* err) {
+                return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
+            });
+            ASSERT_EQ(rendered.status, 0) << rendered.err;
+            Rgba tiled;
+            Rgba ours;
+            ASSERT_TRUE(ReadPng(tiledPng, tiled));
+            ASSERT_TRUE(ReadPng(ourPng, ours));
+            ASSERT_EQ(tiled.width, 416u);
+            ASSERT_EQ(tiled.height, 208u);
+            ASSERT_EQ(ours.width, tiled.width);
+            ASSERT_EQ(ours.height, tiled.height);
+            int nDrawn = 0;
+            int nWrong = 0;
+            for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+                for (int32_t col = 0; col < FIELD_COLS; ++col) {
+                    const bool bEmpty = field[row][col] == CELL_EMPTY;
+                    nDrawn += bEmpty ? 0 : 1;
+                    for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
+                        for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
+                            const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
+                            const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
+                            const bool bRight = bEmpty ? got[3] == 0
+                                                       : got[3] == 255 && got[0] == want[0] &&
+                                                             got[1] == want[1] && got[2] == want[2];
+                            nWrong += bRight ? 0 : 1;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
+        }
+    }
+}
+
+TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
+    const Field field = SampleField();
+    const std::vector<uint32_t> gids = GidsOf(field);
+    for (const LayerEncoding& encoding : AllEncodings()) {
+        SCOPED_TRACE(encoding.name);
+        // Tiled keeps a map's layer encoding when it saves; the fixture's image is our sheet.
+        const std::string tmx = m_folder.Write("in.tmx", B(TmxFor(gids, encoding).Text()));
+        const std::string tmj = m_folder.Path("tiled.tmj");
+        const std::string back = m_folder.Path("tiled.tmx");
+        ASSERT_EQ(Tiled({"tiled", "--export-map", "json", tmx, tmj}), 0) << Log();
+        const std::string compression = encoding.compression;
+        if (!compression.empty()) {
+            EXPECT_NE(Slurp(tmj).find("\"compression\":\"" + compression + "\""), std::string::npos)
+                << Slurp(tmj);
+        }
+        ExpectImportGives(tmj, field);
+        ASSERT_EQ(Tiled({"tiled", "--export-map", "tmx", tmj, back}), 0) << Log();
+        EXPECT_NE(Slurp(back).find(std::string("encoding=\"") + encoding.encoding + "\""),
+                  std::string::npos)
+            << Slurp(back);
+        ExpectImportGives(back, field);
+    }
+    // Our own export in both formats, through Tiled into the other one.
+    const std::string level = m_folder.Write("level.txt", WrittenBytes(field));
+    for (const auto& [ours, format, theirs] : {std::tuple{"ours.tmx", "json", "theirs.tmj"},
+                                               std::tuple{"ours.tmj", "tmx", "theirs.tmx"}}) {
+        SCOPED_TRACE(ours);
+        ASSERT_EQ(Export(level, m_folder.Path(ours), m_folder.Path("sprite.bmp")).status, 0);
+        ASSERT_EQ(
+            Tiled({"tiled", "--export-map", format, m_folder.Path(ours), m_folder.Path(theirs)}), 0)
+            << Log();
+        ExpectImportGives(m_folder.Path(theirs), field);
+    }
+    // An exported tileset of its own stays external through Tiled, in both formats.
+    for (const auto& [ours, tileset, format, theirs] :
+         {std::tuple{"external.tmx", "kinds.tsx", "json", "external.tmj"},
+          std::tuple{"external.tmj", "kinds.tsj", "tmx", "external-back.tmx"}}) {
+        SCOPED_TRACE(ours);
+        ASSERT_EQ(
+            Export(level, m_folder.Path(ours), m_folder.Path("sprite.bmp"), m_folder.Path(tileset))
+                .status,
+            0);
+        ASSERT_EQ(
+            Tiled({"tiled", "--export-map", format, m_folder.Path(ours), m_folder.Path(theirs)}), 0)
+            << Log();
+        EXPECT_NE(Slurp(m_folder.Path(theirs)).find(tileset), std::string::npos);
+        ExpectImportGives(m_folder.Path(theirs), field);
+    }
+}
+
+TEST_F(TiledTools, TiledWithTheExtensionOpensAndSavesMapFiles) {
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js",
+                               m_folder.Path("home/.config/tiled/extensions/korridon.js"));
+    for (const std::string& level : ExampleLevels()) {
+        SCOPED_TRACE(level);
+        const Field field = ReadLevel(level);
+        // Opened by Tiled through the extension, saved by Tiled as TMX.
+        const std::string opened = m_folder.Path("opened.tmx");
+        ASSERT_EQ(Tiled({"tiled", "--export-map", "tmx", level, opened}), 0) << Log();
+        ExpectImportGives(opened, field);
+        // A TMX saved by Tiled in our format is what import saves.
+        const std::string saved = m_folder.Path("saved.txt");
+        const std::string imported = m_folder.Path("imported.txt");
+        ASSERT_EQ(Tiled({"tiled", "--export-map", "korridon", opened, saved}), 0) << Log();
+        ASSERT_EQ(Import(opened, imported).status, 0);
+        EXPECT_EQ(ScratchFolder::Read(saved), ScratchFolder::Read(imported));
+        EXPECT_EQ(ScratchFolder::Read(saved), WrittenBytes(field));
+    }
+    // What import refuses, Tiled refuses to save, and leaves no file.
+    TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+    parts.map.replace(parts.map.find("width=\"26\""), 10, "width=\"27\"");
+    parts.layerAttributes.replace(parts.layerAttributes.find("width=\"26\""), 10, "width=\"27\"");
+    const std::string wide = m_folder.Write("wide.tmx", B(parts.Text()));
+    EXPECT_NE(Tiled({"tiled", "--export-map", "korridon", wide, m_folder.Path("wide.txt")}), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("wide.txt")));
+    // The extension's temporary folders are gone (Tiled keeps a lock file of its own there).
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path("home/tmp"))) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("korridon-tiled."))
+            << entry.path();
+    }
+}
+
+}  // namespace

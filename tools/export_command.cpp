@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "command.h"
+#include "commands.h"
+#include "output_file.h"
+#include "sheet_location.h"
+#include "sprite_sheet.h"
+#include "texts.h"
+#include "tiled_commands.h"
+#include "tiled_map.h"
+#include "tiled_texts.h"
+
+namespace {
+
+// A file (the sheet, the tileset) as the output that refers to it should name it: relative to the
+// output's folder, so that a folder of levels and its sheet can move together; absolute where no
+// relative path exists.
+std::string PathFrom(const std::string& output, const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path filePath = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec) {
+        return file;
+    }
+    const fs::path folder = fs::weakly_canonical(fs::absolute(output, ec).parent_path(), ec);
+    if (ec) {
+        return filePath.generic_string();
+    }
+    const fs::path relative = filePath.lexically_relative(folder);
+    return relative.empty() ? filePath.generic_string() : relative.generic_string();
+}
+
+bool EndsWithNoCase(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    return text.size() >= n &&
+           std::equal(text.end() - static_cast<std::ptrdiff_t>(n), text.end(), end,
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+bool IsTilesetOutput(const std::string& output) {
+    return EndsWithNoCase(output, ".tsx") || EndsWithNoCase(output, ".tsj");
+}
+
+bool IsMapOutput(const std::string& output) {
+    return TiledFormatOfPath(output) != TiledFormat::None && !IsTilesetOutput(output);
+}
+
+// The sheet render would draw with, and its path. The order is LoadSheetWithFallback's.
+bool LoadExportSheet(const std::string& sprites, CSpriteSheet& sheet, std::string& path,
+                     std::FILE* err) {
+    if (!sprites.empty()) {
+        path = sprites;
+        if (sheet.Load(sprites.c_str()) != 0) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_TILED_NO_SHEET, sprites.c_str());
+            return false;
+        }
+        return true;
+    }
+    path = SHEET_FILE_NAME;
+    if (sheet.Load(SHEET_FILE_NAME) == 0) {
+        return true;
+    }
+    std::string tried = std::string("./") + SHEET_FILE_NAME;
+    if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
+        path = installed;
+        if (sheet.Load(installed.c_str()) == 0) {
+            return true;
+        }
+        tried += ", " + installed;
+    }
+    std::fprintf(err, "%s: ", TOOL_NAME);
+    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, tried.c_str());
+    return false;
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    if (!IsMapOutput(options.output)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.output.c_str(), ".tmj, .json");
+        return EXIT_TROUBLE;
+    }
+    if (!options.tileset.empty() && !IsTilesetOutput(options.tileset)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_UNKNOWN_TILESET_FORMAT, options.tileset.c_str());
+        return EXIT_TROUBLE;
+    }
+    std::vector<uint8_t> bytes;
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    if (!CheckMapFile(options.map, bytes, field, read, diagnostics, err)) {
+        return EXIT_TROUBLE;
+    }
+    if (read == MapRead::CutShort) {
+        // As render does: the field the editor would show, with the reason it stops there.
+        std::fputs(FormatDiagnostic(options.map, diagnostics.back()).c_str(), err);
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_EXPORT_CUT_SHORT, options.map.c_str());
+    }
+
+    CSpriteSheet sheet;
+    std::string sheetPath;
+    if (!LoadExportSheet(options.sprites, sheet, sheetPath, err)) {
+        return EXIT_TROUBLE;
+    }
+    if (sheet.m_nWidth < KIND_COUNT * TILED_TILE_SIZE || sheet.m_nHeight < TILED_TILE_SIZE) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_BAD_SHEET, sheetPath.c_str());
+        return EXIT_TROUBLE;
+    }
+
+    TiledSheet tileset{PathFrom(options.output, sheetPath), sheet.m_nWidth, sheet.m_nHeight, ""};
+    std::string error;
+    // An external tileset names its image relative to its own folder, and the map names the
+    // tileset relative to the map's.
+    std::vector<uint8_t> tilesetBytes;
+    if (!options.tileset.empty()) {
+        tileset.image = PathFrom(options.tileset, sheetPath);
+        if (!WriteTiledTileset(tileset, TiledFormatOfPath(options.tileset), tilesetBytes, error)) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_TILED_CANNOT_WRITE_TILESET, options.tileset.c_str(),
+                         error.c_str());
+            return EXIT_TROUBLE;
+        }
+        tileset.source = PathFrom(options.output, options.tileset);
+    }
+    std::vector<uint8_t> map;
+    if (!WriteTiledMap(field, tileset, TiledFormatOfPath(options.output), map, error)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_CANNOT_WRITE_MAP, options.output.c_str(), error.c_str());
+        return EXIT_TROUBLE;
+    }
+    // The tileset first: a map is never left naming a tileset that is not there.
+    if (!options.tileset.empty()) {
+        if (const int status = WriteOutputFile(tilesetBytes, options.tileset, out, err);
+            status != EXIT_CLEAN) {
+            return status;
+        }
+    }
+    return WriteOutputFile(map, options.output, out, err);
+}
+
+namespace {
+
+constexpr OptionInfo EXPORT_OPTIONS[] = {
+    {"-o,--output", "OUT.tmx", "the Tiled map to write: .tmx for TMX, .tmj or .json for JSON",
+     Completion::Tiled, "no output given (-o OUT.tmx, or -o OUT.tmj)"},
+    {"--sprites", "SHEET.bmp",
+     "the tileset's image (default: ./sprite.bmp, else the installed one)", Completion::Sheet},
+    {"--tileset", "FILE.tsx", "write the tileset to FILE.tsx or FILE.tsj instead of into the map",
+     Completion::AnyFile},
+};
+constexpr OperandInfo EXPORT_OPERANDS[] = {{"MAP", Completion::Map}};
+
+CommandRun BindExport(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<ExportOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    AddValue(app, info, "--sprites", pOptions->sprites);
+    AddValue(app, info, "--tileset", pOptions->tileset);
+    return [pOptions](const std::vector<std::string>& maps, std::FILE* out, std::FILE* err) {
+        ExportOptions options = *pOptions;
+        options.map = maps.front();
+        return RunExport(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo EXPORT_COMMAND = {
+    "export",
+    "MAP -o OUT.tmx|OUT.tmj [--sprites SHEET.bmp] [--tileset FILE.tsx]",
+    "write the level as a Tiled map",
+    "Writes the level as a Tiled map, TMX or JSON by the output's extension: 26 x 13\n"
+    "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
+    "(or, with --tileset, in a file of its own) whose image is the sprite sheet, each path\n"
+    "relative to the file that names it. Kind k is tile k of the sheet's top row, each tile\n"
+    "with a 'kind' property holding its map character; empty cells are Tiled's empty tile.\n"
+    "A map whose read was cut short is exported as the editor shows it.",
+    EXPORT_OPTIONS,
+    EXPORT_OPERANDS,
+    "0 when the Tiled map was written, 2 when a file could not be read or written.",
+    BindExport,
+};

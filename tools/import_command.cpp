@@ -1,0 +1,167 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "command.h"
+#include "commands.h"
+#include "map_file.h"
+#include "map_save.h"
+#include "output_file.h"
+#include "texts.h"
+#include "tiled_commands.h"
+#include "tiled_map.h"
+#include "tiled_texts.h"
+
+namespace {
+
+// Reads a map or tileset file whole, up to TILED_MAX_FILE_BYTES. Only regular files: a path in a
+// map may name anything, and a FIFO or a device must neither block the import nor feed it
+// without end (the open does not wait for a FIFO's writer).
+bool ReadTiledFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool bOk = false;
+    if (fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = TEXT_TILED_NOT_REGULAR;
+    } else if (static_cast<uint64_t>(st.st_size) > TILED_MAX_FILE_BYTES) {
+        error = TEXT_TILED_FILE_TOO_LARGE;
+    } else {
+        // The size is only a hint: the file may grow while it is read.
+        bytes.assign(TILED_MAX_FILE_BYTES + 1, 0);
+        size_t n = 0;
+        bOk = true;
+        while (n < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + n, bytes.size() - n);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error = std::strerror(errno);
+                bOk = false;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            n += static_cast<size_t>(got);
+        }
+        if (bOk && n > TILED_MAX_FILE_BYTES) {
+            error = TEXT_TILED_FILE_TOO_LARGE;
+            bOk = false;
+        }
+        bytes.resize(bOk ? n : 0);
+        bytes.shrink_to_fit();
+    }
+    close(fd);
+    return bOk;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
+    const TiledFormat format = TiledFormatOfPath(options.input);
+    if (format == TiledFormat::None) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.input.c_str(), ".tmj, .json");
+        return EXIT_TROUBLE;
+    }
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadTiledFile(options.input, bytes, reason)) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_READ, options.input.c_str(), reason.c_str());
+        return EXIT_TROUBLE;
+    }
+    // External tilesets are found as Tiled finds them: relative to the map's folder.
+    const std::string folder = FolderOf(options.input);
+    const TilesetLoader loader = [&folder](const std::string& source, std::string& name,
+                                           std::vector<uint8_t>& tileset, std::string& error) {
+        name = !source.empty() && source[0] == '/' ? source : folder + source;
+        return ReadTiledFile(name, tileset, error);
+    };
+    Field field{};
+    TiledError error;
+    if (!ReadTiledMap(bytes, options.input, format, loader, field, error)) {
+        std::fputs(FormatTiledError(error).c_str(), err);
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
+        return EXIT_TROUBLE;
+    }
+    if (options.output == "-") {
+        char* pBytes = nullptr;
+        size_t nBytes = 0;
+        std::FILE* stream = open_memstream(&pBytes, &nBytes);
+        const bool bWritten = stream != nullptr && WriteMap(stream, field);
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+        const std::vector<uint8_t> map(pBytes, pBytes + (bWritten ? nBytes : 0));
+        free(pBytes);
+        if (!bWritten) {
+            std::fprintf(err, "%s: ", TOOL_NAME);
+            std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(ENOMEM));
+            return EXIT_TROUBLE;
+        }
+        return WriteOutputFile(map, options.output, out, err);
+    }
+    if (const int eSave = SaveMapFile(options.output.c_str(), field); eSave != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_SAVE, options.output.c_str(), std::strerror(eSave));
+        return EXIT_TROUBLE;
+    }
+    return EXIT_CLEAN;
+}
+
+namespace {
+
+constexpr OptionInfo IMPORT_OPTIONS[] = {
+    {"-o,--output", "MAP.txt", "the map file to save; - writes to standard output", Completion::Map,
+     "no output given (-o MAP.txt, or -o - for standard output)"},
+};
+constexpr OperandInfo IMPORT_OPERANDS[] = {{"IN", Completion::Tiled}};
+
+CommandRun BindImport(CLI::App& app, const CommandInfo& info) {
+    auto pOptions = std::make_shared<ImportOptions>();
+    AddValue(app, info, "--output", pOptions->output);
+    return [pOptions](const std::vector<std::string>& inputs, std::FILE* out, std::FILE* err) {
+        ImportOptions options = *pOptions;
+        options.input = inputs.front();
+        return RunImport(options, out, err);
+    };
+}
+
+}  // namespace
+
+extern const CommandInfo IMPORT_COMMAND = {
+    "import",
+    "IN.tmx|IN.tmj|IN.json -o MAP.txt",
+    "save a Tiled map as a map file",
+    "Reads a Tiled map, TMX or JSON by its extension, and saves the level it holds as the\n"
+    "editor saves a map. Tilesets may be embedded or external (.tsx, .tsj, found relative\n"
+    "to the map); layer data in CSV or base64, uncompressed or with zlib, gzip or zstd.\n"
+    "A tile's kind is its 'kind' property, or in a tileset without such properties its\n"
+    "place in the top row. A map that cannot become a level (another size, infinite,\n"
+    "not orthogonal, two tile layers with tiles, flipped tiles, a tile of no kind, tiles\n"
+    "not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is written.",
+    IMPORT_OPTIONS,
+    IMPORT_OPERANDS,
+    "0 when the map was saved, 2 when the Tiled map was refused or a file could not be\n"
+    "read or saved.",
+    BindImport,
+};
