@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `korridon-map render` of a level against Tiled's `tmxrasterizer` of the same level
 # exported as TMX, both writing a 416 x 208 PNG, in the same run, and prints the ratio (goal: at
-# most 0.2).
+# most 0.2). render replaces its file the safe way, synced to disk before the rename, which Qt's
+# image writer does not do; a second, named figure gives render writing the same PNG to standard
+# output redirected to a file, unsynced as tmxrasterizer writes, so that the sync's share shows.
 #   bench/tools/render_vs_tmxrasterizer.sh [path/to/korridon-map]   (default: the release build
 #   of scripts/test.sh)
 set -euo pipefail
@@ -94,8 +96,10 @@ PY
 rounds=${ROUNDS:-5}
 for ((round = 1; round <= rounds; ++round)); do
     hyperfine -N --warmup 3 --runs 20 --export-json "$dir/round$round.json" \
+        --output "$dir/stdout.png" \
         --command-name render "'$tool' render '$level' -o '$dir/render.png' --sprites '$sheet'" \
-        --command-name tmxrasterizer "tmxrasterizer '$dir/level.tmx' '$dir/tiled.png'" >&2
+        --command-name tmxrasterizer "tmxrasterizer '$dir/level.tmx' '$dir/tiled.png'" \
+        --command-name "render unsynced" "'$tool' render '$level' -o - --sprites '$sheet'" >&2
 done
 python3 - "$dir"/round*.json <<'PY'
 import json, sys
@@ -103,9 +107,12 @@ rounds = []
 for path in sys.argv[1:]:
     results = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
     rounds.append((results["render"] / results["tmxrasterizer"], results))
+unsynced = sorted(r[1]["render unsynced"] / r[1]["tmxrasterizer"] for r in rounds)
 rounds.sort(key=lambda r: r[0])
 ratio, results = rounds[len(rounds) // 2]
 print(f"render {results['render'] * 1000:.2f} ms, tmxrasterizer "
       f"{results['tmxrasterizer'] * 1000:.1f} ms, ratio {ratio:.3f} (goal <= 0.2; median of "
       f"{len(rounds)} rounds, {rounds[0][0]:.3f} to {rounds[-1][0]:.3f})")
+print(f"render to standard output, unsynced as tmxrasterizer writes: ratio "
+      f"{unsynced[len(unsynced) // 2]:.3f} ({unsynced[0]:.3f} to {unsynced[-1]:.3f})")
 PY
