@@ -1,6 +1,9 @@
 // The real Qt window on the offscreen platform: menu, frame, first paint, pointer input and the
 // commands' dialogs.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
@@ -388,4 +391,52 @@ TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
             }
         }
     }
+}
+
+// The same conversion on images that end exactly where a page no one may read begins, and that
+// start right after one: a row read past its end (or before its start) stops the process, in
+// every build and not only under a sanitizer. Run in a child so that such a fault is reported
+// as a failure of this test alone.
+TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto convertAll = [] {
+        const auto nPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t nMost = size_t{MAP_IMAGE_WIDTH} * MAP_IMAGE_HEIGHT * 3;
+        const size_t nPages = (nMost + nPage - 1) / nPage;
+        const size_t nMapped = (nPages + 2) * nPage;
+        void* pMapped =
+            mmap(nullptr, nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pMapped == MAP_FAILED) {
+            std::_Exit(2);
+        }
+        auto* pBase = static_cast<uint8_t*>(pMapped);
+        uint8_t* pFirst = pBase + nPage;               // the first readable byte
+        uint8_t* pEnd = pBase + (nPages + 1) * nPage;  // the first byte of the guard after
+        if (mprotect(pBase, nPage, PROT_NONE) != 0 || mprotect(pEnd, nPage, PROT_NONE) != 0) {
+            std::_Exit(2);
+        }
+        QImage image;
+        const QSize sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 2},  {5, 2},    {6, 2},
+                               {7, 2}, {8, 2}, {9, 2}, {13, 3}, {112, 16}, {416, 208}};
+        for (const QSize& size : sizes) {
+            const auto nBytes = static_cast<size_t>(size.width() * size.height() * 3);
+            for (uint8_t* pBits : {pEnd - nBytes, pFirst}) {
+                for (size_t i = 0; i < nBytes; ++i) {
+                    pBits[i] = static_cast<uint8_t>(i * 37 + 11);
+                }
+                CopyBottomUpBgr(size.width(), size.height(), pBits, image);
+                const uint8_t* p = pBits;  // the bottom row's first pixel
+                if (image.size() != size ||
+                    image.pixel(0, size.height() - 1) != qRgb(p[2], p[1], p[0])) {
+                    std::_Exit(1);
+                }
+                p = pBits + nBytes - 3;  // the top row's last pixel
+                if (image.pixel(size.width() - 1, 0) != qRgb(p[2], p[1], p[0])) {
+                    std::_Exit(1);
+                }
+            }
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(convertAll(), ::testing::ExitedWithCode(0), "");
 }
