@@ -69,18 +69,20 @@ struct QtWindowTest : ::testing::Test {
         const QImage bar = pBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return bar.pixel(bar.width() - 2, bar.height() / 2);
     }
-    QAction* Command(int32_t nId) {
+    // Triggers the menu entry with the command id; a failure when the menu has none.
+    ::testing::AssertionResult Trigger(int32_t nId) {
         for (QAction* pAction : pWindow->menuBar()->actions().first()->menu()->actions()) {
             if (pAction->data().toInt() == nId) {
-                return pAction;
+                pAction->trigger();
+                return ::testing::AssertionSuccess();
             }
         }
-        return nullptr;
+        return ::testing::AssertionFailure() << "no menu entry for command " << nId;
     }
 };
 
 TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const QList<QAction*> bar = pWindow->menuBar()->actions();
     ASSERT_EQ(bar.size(), 1);
     EXPECT_EQ(bar[0]->text().toStdString(), "Файл");
@@ -112,7 +114,7 @@ TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
 }
 
 TEST_F(QtWindowTest, WindowHasItsTitleAFixedSizeAndNoMaximiseButton) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     EXPECT_EQ(pWindow->windowTitle().toStdString(), "Редактор карт Korridon");
     const Qt::WindowFlags flags = pWindow->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -132,7 +134,7 @@ TEST_F(QtWindowTest, WindowHasItsTitleAFixedSizeAndNoMaximiseButton) {
 
 // Pixels of the first paint, grabbed from the real view, with and without a sheet.
 TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
-    Start(true);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     const QImage shot = Grab();
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), red = qRgb(255, 32, 32);
     const QRgb menu = MenuColour();
@@ -174,7 +176,7 @@ TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
 }
 
 TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const QImage shot = Grab();
     for (QPoint p : {QPoint(10, 210), QPoint(18, 218), QPoint(121, 225), QPoint(60, 215)}) {
         EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
@@ -183,7 +185,7 @@ TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
 }
 
 TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     QCoreApplication::processEvents();
     struct PaintCounter : QObject {
         int n = 0;
@@ -203,7 +205,7 @@ TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
 
 // Clicks, drags and right clicks through QTest reach the editor and show in the next paint.
 TEST_F(QtWindowTest, MouseInputPaintsPicksAndErases) {
-    Start(true);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     QWidget* pView = pWindow->View();
     auto cell = [](int col, int row) { return QPoint(10 + 16 * col + 8, 16 * row + 8); };
 
@@ -246,7 +248,7 @@ TEST_F(QtWindowTest, MouseInputPaintsPicksAndErases) {
 
 // "Выход" asks with No the default; only Yes closes the window.
 TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     struct Case {
         const char* szHow;
         std::function<void(QMessageBox*)> answer;
@@ -273,7 +275,7 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
             bNoIsDefault = pBox->defaultButton() == pBox->button(QMessageBox::No);
             c.answer(pBox);
         });
-        Command(IDM_EXIT)->trigger();
+        ASSERT_TRUE(Trigger(IDM_EXIT));
         EXPECT_EQ(text, "Вы уверены, что Вы хотите выйти ?");
         EXPECT_EQ(caption, "Подтвержение");
         EXPECT_TRUE(bNoIsDefault);
@@ -282,7 +284,7 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
 }
 
 TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     bool bAsked = false;
     OnNextModal([&](QWidget* pModal) {
         bAsked = true;
@@ -296,7 +298,7 @@ TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
 
 // The open dialog takes a typed name of a missing file, which reaches the command's message.
 TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const std::string missing = (dir.Path() / "нет такой.txt").string();
     std::string title, boxText;
     QStringList filters;
@@ -319,7 +321,7 @@ TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
         pDialog->selectFile(QString::fromStdString(missing));
         static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
     });
-    Command(IDM_OPEN_MAP)->trigger();
+    ASSERT_TRUE(Trigger(IDM_OPEN_MAP));
     EXPECT_EQ(title, "Загрузка уровня");
     EXPECT_EQ(filters, QStringList({"*.txt", "*.*"}));
     EXPECT_EQ(selectedFilter, "*.txt");
@@ -330,7 +332,7 @@ TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
 // The save dialog adds the default extension to a typed name without one; names outside ASCII
 // reach the file system as they were typed.
 TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     struct Case {
         const char* szTyped;
         const char* szSaved;
@@ -350,7 +352,7 @@ TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
             pDialog->selectFile(QString::fromUtf8(c.szTyped));
             static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
         });
-        Command(IDM_SAVE_MAP)->trigger();
+        ASSERT_TRUE(Trigger(IDM_SAVE_MAP));
         const std::filesystem::path saved = dir.Path() / c.szSaved;
         EXPECT_EQ(std::string(Wnd().m_szPath), saved.string());
         std::error_code ec;
