@@ -6,33 +6,36 @@ namespace {
 
 constexpr uint8_t WHITE = 255;
 constexpr size_t MAP_ROW_BYTES = size_t{MAP_IMAGE_WIDTH} * 3;
-using MapRow = std::array<uint8_t, MAP_ROW_BYTES>;
+constexpr size_t BAND_BYTES = MAP_ROW_BYTES * CELL_SIZE;
+using Band = std::array<uint8_t, BAND_BYTES>;
 
-// A row that crosses cells between the horizontal lines: white on each cell's left column.
-constexpr MapRow CrossingRow() {
-    MapRow row{};
-    for (size_t x = 0; x < MAP_IMAGE_WIDTH; x += CELL_SIZE) {
-        row[x * 3] = WHITE;
-        row[x * 3 + 1] = WHITE;
-        row[x * 3 + 2] = WHITE;
+// One band of cells as stored, black with the grid: its first row (the bottom row of the cells
+// on screen) white, then rows white on each cell's left column only.
+constexpr Band GridBand() {
+    Band band{};
+    for (size_t x = 0; x < MAP_ROW_BYTES; ++x) {
+        band[x] = WHITE;
     }
-    return row;
+    for (size_t m = 1; m < CELL_SIZE; ++m) {
+        for (size_t x = 0; x < MAP_IMAGE_WIDTH; x += CELL_SIZE) {
+            band[m * MAP_ROW_BYTES + x * 3] = WHITE;
+            band[m * MAP_ROW_BYTES + x * 3 + 1] = WHITE;
+            band[m * MAP_ROW_BYTES + x * 3 + 2] = WHITE;
+        }
+    }
+    return band;
 }
 
-constexpr MapRow CROSSING_ROW = CrossingRow();
+constexpr Band GRID_BAND = GridBand();
 
 }  // namespace
 
 void ComposeFieldImage(const Field& field, CSpriteSheet& sprites, MapImage& image) {
-    // Black with the grid, written row by row: every byte once, and no pixel at a time.
-    for (size_t m = 0; m < MAP_IMAGE_HEIGHT; ++m) {
-        uint8_t* row = image.data() + m * MAP_ROW_BYTES;
-        if (m % CELL_SIZE == 0) {
-            // The bottom row of a band of cells, stored first.
-            std::memset(row, WHITE, MAP_ROW_BYTES);
-        } else {
-            std::memcpy(row, CROSSING_ROW.data(), MAP_ROW_BYTES);
-        }
+    // Black with the grid, a band of cells at a time: every byte written once, in copies large
+    // enough for the C library's fastest path (a row at a time compiles to a slow string move).
+    static_assert(BAND_BYTES * FIELD_ROWS == std::tuple_size_v<MapImage>);
+    for (size_t band = 0; band < FIELD_ROWS; ++band) {
+        std::memcpy(image.data() + band * BAND_BYTES, GRID_BAND.data(), BAND_BYTES);
     }
     sprites.SetTarget(MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT);
     for (int32_t col = 0; col < FIELD_COLS; ++col) {

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -175,7 +176,18 @@ struct Setup {
         wnd.m_toolImage.fill(0);
         QWidget* pView = platform.Window()->View();
         pView->repaint();
-        const QImage screen = pView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // What the window system was given, not a fresh rendering of the widget.
+        QWidget* pWindow = platform.Window();
+        const QPoint at = pView->mapTo(pWindow, QPoint(0, 0));
+        const QImage screen =
+            pWindow->screen()
+                ->grabWindow(pWindow->winId(), at.x(), at.y(), pView->width(), pView->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        if (screen.size() != pView->size()) {
+            std::fprintf(stderr, "paint bench: the window's pixels could not be read\n");
+            return false;
+        }
         const long nWrong = CountWrongPixels(wnd, screen);
         if (nWrong != 0) {
             std::fprintf(stderr, "paint bench: %ld pixels differ from their frames\n", nWrong);

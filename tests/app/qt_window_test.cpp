@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,57 @@ TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
     }
     // The margins would hide a wrong colour if they matched an image colour.
     EXPECT_NE(menu & 0xFFFFFF, black & 0xFFFFFF);
+}
+
+// The window system's copy of the view, which a paint may write straight into, and a rendering
+// of the view into a picture: both show each composed image, pixel for pixel, at its place, and
+// the same margins; after a change too.
+TEST_F(QtWindowTest, PaintShowsBothComposedImagesWhereverItDraws) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    QWidget* pView = pWindow->View();
+    auto composed = [](const uint8_t* pBits, int32_t width, int32_t height, int32_t x, int32_t y) {
+        const uint8_t* p = pBits + (static_cast<size_t>(height - 1 - y) * width + x) * 3;
+        return qRgb(p[2], p[1], p[0]);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            for (int col = 0; col < FIELD_COLS; ++col) {
+                Wnd().m_field[static_cast<size_t>(col % FIELD_ROWS)][static_cast<size_t>(col)] =
+                    static_cast<uint8_t>(1 + col % 6);
+            }
+            Wnd().m_nTool = CELL_HASH;
+        }
+        pView->repaint();
+        const QPoint at = pView->mapTo(pWindow, QPoint(0, 0));
+        const QImage shown =
+            pWindow->screen()
+                ->grabWindow(pWindow->winId(), at.x(), at.y(), pView->width(), pView->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage rendered = Grab();
+        ASSERT_EQ(shown.size(), pView->size());
+        ASSERT_EQ(rendered.size(), pView->size());
+        long nWrong = 0;
+        for (int32_t y = 0; y < pView->height(); ++y) {
+            for (int32_t x = 0; x < pView->width(); ++x) {
+                const int32_t u = x - VIEW_LEFT;
+                QRgb expected = rendered.pixel(x, y);  // the margins: as rendered
+                if (u >= 0 && u < MAP_IMAGE_WIDTH && y < MAP_IMAGE_HEIGHT) {
+                    expected =
+                        composed(Wnd().m_mapImage.data(), MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT, u, y);
+                    nWrong += rendered.pixel(x, y) != expected;
+                } else if (u >= 0 && u < TOOL_IMAGE_WIDTH && y >= STRIP_TOP &&
+                           y < STRIP_TOP + TOOL_IMAGE_HEIGHT) {
+                    expected = composed(Wnd().m_toolImage.data(), TOOL_IMAGE_WIDTH,
+                                        TOOL_IMAGE_HEIGHT, u, y - STRIP_TOP);
+                    nWrong += rendered.pixel(x, y) != expected;
+                }
+                nWrong += shown.pixel(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(nWrong, 0);
+    }
 }
 
 TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
@@ -373,11 +426,11 @@ TEST(QtTexts, QtsOwnButtonsSpeakRussian) {
 
 }  // namespace
 
-// Every width, so that the fast path's four-pixel steps and its scalar tail both run; the
+// Every width, so that each of the fast path's steps and its scalar tail run; the
 // source is an exact-size heap block, so a read past its end shows under AddressSanitizer.
 TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
     QImage image;
-    for (int32_t width = 1; width <= 13; ++width) {
+    for (int32_t width = 1; width <= 48; ++width) {
         const int32_t height = 3;
         std::vector<uint8_t> bits(static_cast<size_t>(width * height * 3));
         for (size_t i = 0; i < bits.size(); ++i) {
@@ -417,24 +470,37 @@ TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
         if (mprotect(pBase, nPage, PROT_NONE) != 0 || mprotect(pEnd, nPage, PROT_NONE) != 0) {
             std::_Exit(2);
         }
-        QImage image;
-        const QSize sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 2},  {5, 2},    {6, 2},
-                               {7, 2}, {8, 2}, {9, 2}, {13, 3}, {112, 16}, {416, 208}};
+        // Every width up to three times the widest step and every word alignment of the
+        // output, so that each step ends a row somewhere.
+        const size_t nOutWords = size_t{MAP_IMAGE_WIDTH + 4} * MAP_IMAGE_HEIGHT;
+        std::unique_ptr<uint32_t[]> out(new uint32_t[nOutWords + 8]);
+        std::vector<QSize> sizes = {{112, 16}, {416, 208}};
+        for (int32_t width = 1; width <= 48; ++width) {
+            sizes.emplace_back(width, 2);
+        }
         for (const QSize& size : sizes) {
-            const auto nBytes = static_cast<size_t>(size.width() * size.height() * 3);
+            const int32_t width = size.width();
+            const int32_t height = size.height();
+            const auto nBytes = static_cast<size_t>(width * height * 3);
             for (uint8_t* pBits : {pEnd - nBytes, pFirst}) {
                 for (size_t i = 0; i < nBytes; ++i) {
                     pBits[i] = static_cast<uint8_t>(i * 37 + 11);
                 }
-                CopyBottomUpBgr(size.width(), size.height(), pBits, image);
-                const uint8_t* p = pBits;  // the bottom row's first pixel
-                if (image.size() != size ||
-                    image.pixel(0, size.height() - 1) != qRgb(p[2], p[1], p[0])) {
-                    std::_Exit(1);
-                }
-                p = pBits + nBytes - 3;  // the top row's last pixel
-                if (image.pixel(size.width() - 1, 0) != qRgb(p[2], p[1], p[0])) {
-                    std::_Exit(1);
+                for (uintptr_t shift = 0; shift < 4; ++shift) {
+                    // Words from a 16-byte boundary on, then shifted by 0 to 3 words.
+                    auto* pOut = reinterpret_cast<uint32_t*>(
+                        (reinterpret_cast<uintptr_t>(out.get()) + 15) / 16 * 16 + shift * 4);
+                    const qsizetype nStride = (width + 4) * 4;
+                    ConvertBottomUpBgr(width, height, pBits, reinterpret_cast<uchar*>(pOut),
+                                       nStride);
+                    for (int32_t y = 0; y < height; ++y) {
+                        for (int32_t x = 0; x < width; ++x) {
+                            const uint8_t* p = pBits + ((height - 1 - y) * width + x) * 3;
+                            if (pOut[y * (width + 4) + x] != qRgb(p[2], p[1], p[0])) {
+                                std::_Exit(1);
+                            }
+                        }
+                    }
                 }
             }
         }
