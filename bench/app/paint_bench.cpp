@@ -3,7 +3,7 @@
 // Before anything is timed the window is painted once and checked: every cell of the field image
 // and every slot of the strip must hold its frame's pixels, in the composed images and on the
 // screen; a failed check ends the program with an error instead of a figure.
-//   bench_app_paint [Google Benchmark flags; --benchmark_repetitions=5 unless given]
+//   bench_app_paint [Google Benchmark flags; 15 repetitions, randomly interleaved, unless given]
 
 #include <benchmark/benchmark.h>
 
@@ -279,15 +279,20 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Five repetitions and their aggregates unless the command line says otherwise.
+    // Repetitions in random order, so that drift on a shared machine falls on both sides alike,
+    // and only their aggregates, unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
-    static char szRepetitions[] = "--benchmark_repetitions=5";
+    static char szRepetitions[] = "--benchmark_repetitions=15";
+    static char szInterleave[] = "--benchmark_enable_random_interleaving=true";
     static char szAggregates[] = "--benchmark_report_aggregates_only=true";
     if (!HasFlag(argc, argv, "--benchmark_repetitions")) {
         args.insert(args.begin() + 1, szRepetitions);
         if (!HasFlag(argc, argv, "--benchmark_report_aggregates_only")) {
             args.insert(args.begin() + 1, szAggregates);
         }
+    }
+    if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) {
+        args.insert(args.begin() + 1, szInterleave);
     }
     int nArgs = static_cast<int>(args.size());
     args.push_back(nullptr);
