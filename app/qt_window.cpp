@@ -45,7 +45,7 @@ __attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint3
         static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(pDst) & 15)) & 15) / 4;
     int32_t x = std::min(nAhead, width);
     CopyBgrRow(pSrc, pDst, x);
-    pSrc += 3 * x;
+    pSrc += static_cast<ptrdiff_t>(x) * 3;
     // Sixteen pixels from three loads that read exactly their 48 bytes, the middle pixels
     // joined across the loads.
     for (; x + 16 <= width; x += 16, pSrc += 48) {

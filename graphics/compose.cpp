@@ -1,6 +1,9 @@
 #include "compose.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -28,14 +31,40 @@ constexpr Band GridBand() {
 
 constexpr Band GRID_BAND = GridBand();
 
+#if defined(__SSE2__)
+// The same band written from registers: a row of the grid repeats every 48 bytes (one cell), so
+// each row is 26 runs of three 16-byte stores and nothing is read.
+void LayGridBand(uint8_t* out) {
+    const __m128i white = _mm_set1_epi8(static_cast<char>(WHITE));
+    const __m128i first =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&GRID_BAND[MAP_ROW_BYTES]));
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t x = 0; x < MAP_ROW_BYTES; x += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), white);
+    }
+    for (size_t m = 1; m < CELL_SIZE; ++m) {
+        uint8_t* row = out + m * MAP_ROW_BYTES;
+        for (size_t x = 0; x < MAP_ROW_BYTES; x += 48) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 16), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 32), zero);
+        }
+    }
+}
+#else
+void LayGridBand(uint8_t* out) {
+    std::memcpy(out, GRID_BAND.data(), BAND_BYTES);
+}
+#endif
+
 }  // namespace
 
 void ComposeFieldImage(const Field& field, CSpriteSheet& sprites, MapImage& image) {
-    // Black with the grid, a band of cells at a time: every byte written once, in copies large
-    // enough for the C library's fastest path (a row at a time compiles to a slow string move).
+    // Black with the grid, a band of cells at a time, every byte written once.
     static_assert(BAND_BYTES * FIELD_ROWS == std::tuple_size_v<MapImage>);
+    static_assert(MAP_ROW_BYTES % 48 == 0 && CELL_SIZE * 3 == 48);
     for (size_t band = 0; band < FIELD_ROWS; ++band) {
-        std::memcpy(image.data() + band * BAND_BYTES, GRID_BAND.data(), BAND_BYTES);
+        LayGridBand(image.data() + band * BAND_BYTES);
     }
     sprites.SetTarget(MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT);
     for (int32_t col = 0; col < FIELD_COLS; ++col) {
