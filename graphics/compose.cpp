@@ -1,76 +1,82 @@
 #include "compose.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 constexpr uint8_t WHITE = 255;
+constexpr size_t CELL_ROW_BYTES = size_t{CELL_SIZE} * 3;
 constexpr size_t MAP_ROW_BYTES = size_t{MAP_IMAGE_WIDTH} * 3;
-constexpr size_t BAND_BYTES = MAP_ROW_BYTES * CELL_SIZE;
-using Band = std::array<uint8_t, BAND_BYTES>;
 
-// One band of cells as stored, black with the grid: its first row (the bottom row of the cells
-// on screen) white, then rows white on each cell's left column only.
-constexpr Band GridBand() {
-    Band band{};
-    for (size_t x = 0; x < MAP_ROW_BYTES; ++x) {
-        band[x] = WHITE;
-    }
-    for (size_t m = 1; m < CELL_SIZE; ++m) {
-        for (size_t x = 0; x < MAP_IMAGE_WIDTH; x += CELL_SIZE) {
-            band[m * MAP_ROW_BYTES + x * 3] = WHITE;
-            band[m * MAP_ROW_BYTES + x * 3 + 1] = WHITE;
-            band[m * MAP_ROW_BYTES + x * 3 + 2] = WHITE;
+// An empty cell as a frame would be held, top row first: black, with the grid's white line on its
+// left column and its bottom row.
+using CellPicture = std::array<uint8_t, CELL_ROW_BYTES * CELL_SIZE>;
+
+constexpr CellPicture GridCell() {
+    CellPicture cell{};
+    for (size_t r = 0; r < CELL_SIZE; ++r) {
+        const size_t nWhite = r == CELL_SIZE - 1 ? CELL_ROW_BYTES : 3;
+        for (size_t i = 0; i < nWhite; ++i) {
+            cell[r * CELL_ROW_BYTES + i] = WHITE;
         }
     }
-    return band;
+    return cell;
 }
 
-constexpr Band GRID_BAND = GridBand();
+constexpr CellPicture GRID_CELL = GridCell();
 
-#if defined(__SSE2__)
-// The same band written from registers: a row of the grid repeats every 48 bytes (one cell), so
-// each row is 26 runs of three 16-byte stores and nothing is read.
-void LayGridBand(uint8_t* out) {
-    const __m128i white = _mm_set1_epi8(static_cast<char>(WHITE));
-    const __m128i first =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&GRID_BAND[MAP_ROW_BYTES]));
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t x = 0; x < MAP_ROW_BYTES; x += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), white);
-    }
-    for (size_t m = 1; m < CELL_SIZE; ++m) {
-        uint8_t* row = out + m * MAP_ROW_BYTES;
-        for (size_t x = 0; x < MAP_ROW_BYTES; x += 48) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), first);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 16), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 32), zero);
-        }
-    }
-}
-#else
-void LayGridBand(uint8_t* out) {
-    std::memcpy(out, GRID_BAND.data(), BAND_BYTES);
-}
-#endif
+// Where a cell's rows come from: the top row of a picture and the step to its next row.
+struct CellSource {
+    const uint8_t* pTop = GRID_CELL.data();
+    size_t nStep = CELL_ROW_BYTES;
+    bool bDrawAfter = false;  // the grid only; the frame is drawn over it, cut, afterwards
+};
 
 }  // namespace
 
 void ComposeFieldImage(const Field& field, CSpriteSheet& sprites, MapImage& image) {
-    // Black with the grid, a band of cells at a time, every byte written once.
-    static_assert(BAND_BYTES * FIELD_ROWS == std::tuple_size_v<MapImage>);
-    static_assert(MAP_ROW_BYTES % 48 == 0 && CELL_SIZE * 3 == 48);
-    for (size_t band = 0; band < FIELD_ROWS; ++band) {
-        LayGridBand(image.data() + band * BAND_BYTES);
+    static_assert(MAP_ROW_BYTES * MAP_IMAGE_HEIGHT == std::tuple_size_v<MapImage>);
+    // Each kind's frame, when it is a whole cell-sized frame inside the sheet; any other (a
+    // smaller sheet, other frame sizes, no picture) takes the general, cutting draw.
+    const bool bCellFrames =
+        sprites.m_nFrameWidth == CELL_SIZE && sprites.m_nFrameHeight == CELL_SIZE;
+    std::array<CellSource, KIND_COUNT> sources{};
+    for (int32_t kind = 1; kind < KIND_COUNT; ++kind) {
+        sprites.SelectFrame(kind, 0);
+        size_t nStep = 0;
+        const uint8_t* pTop = bCellFrames ? sprites.WholeFrame(nStep) : nullptr;
+        sources[static_cast<size_t>(kind)] =
+            pTop != nullptr ? CellSource{pTop, nStep, false} : CellSource{.bDrawAfter = true};
     }
+    constexpr CellSource OUT_OF_RANGE{.bDrawAfter = true};
+
+    // One pass over the image, every byte written once and in order: stored bottom row first, so
+    // the field's last row of cells comes first, and in each band the cells' bottom rows.
+    bool bDrawAfter = false;
+    uint8_t* pOut = image.data();
+    for (size_t band = 0; band < FIELD_ROWS; ++band) {
+        const auto& cells = field[FIELD_ROWS - 1 - band];
+        std::array<CellSource, FIELD_COLS> row;
+        for (size_t col = 0; col < FIELD_COLS; ++col) {
+            row[col] = cells[col] < KIND_COUNT ? sources[cells[col]] : OUT_OF_RANGE;
+            bDrawAfter = bDrawAfter || row[col].bDrawAfter;
+        }
+        for (size_t r = CELL_SIZE; r-- > 0;) {
+            for (const CellSource& source : row) {
+                std::memcpy(pOut, source.pTop + r * source.nStep, CELL_ROW_BYTES);
+                pOut += CELL_ROW_BYTES;
+            }
+        }
+    }
+
     sprites.SetTarget(MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT);
+    if (!bDrawAfter) {
+        return;
+    }
     for (int32_t col = 0; col < FIELD_COLS; ++col) {
         for (int32_t row = 0; row < FIELD_ROWS; ++row) {
             const uint8_t kind = field[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            if (kind == CELL_EMPTY) {
+            if (kind == CELL_EMPTY || (kind < KIND_COUNT && !sources[kind].bDrawAfter)) {
                 continue;
             }
             sprites.SelectFrame(kind, 0);

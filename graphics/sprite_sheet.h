@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 class CSpriteSheet {
@@ -28,20 +27,13 @@ class CSpriteSheet {
     // Copies the selected frame with its top-left corner at target pixel (x, y), cut at every
     // edge of the target and of the sheet. target holds m_nTargetWidth × m_nTargetHeight pixels,
     // blue, green, red, bottom row first. Nothing is written while the sheet holds no picture.
-    void Draw(int32_t x, int32_t y, uint8_t* target) const {
-        // Every cell of a paint: a whole 16 × 16 frame inside both the sheet and the target,
-        // copied here in line as sixteen rows of a size the compiler knows.
-        if (target != nullptr && m_pTargetOrder && m_nFrameWidth == CELL &&
-            m_nFrameHeight == CELL && x >= 0 && y >= 0 && x <= m_nTargetWidth - CELL &&
-            y <= m_nTargetHeight - CELL && m_nFrameLeft >= 0 && m_nFrameTop >= 0 &&
-            m_nFrameLeft <= m_nWidth - CELL && m_nFrameTop <= m_nHeight - CELL) {
-            CopyWholeCell(x, y, target);
-        } else {
-            DrawFrame(x, y, target, false);
-        }
-    }
+    void Draw(int32_t x, int32_t y, uint8_t* target) const;
     // The same with the frame's outer two pixels on every side in red 255, green 32, blue 32.
     void DrawSelected(int32_t x, int32_t y, uint8_t* target) const;
+    // The selected frame's top row in the targets' byte order, and in nRowStep the bytes from
+    // one of its rows to the next, when the whole frame lies inside the sheet; null otherwise
+    // (no picture, or a frame cut by an edge of the sheet).
+    const uint8_t* WholeFrame(size_t& nRowStep) const;
 
     // The picture: m_nWidth × m_nHeight pixels of red, green, blue, top row first, no filler.
     // Null while the sheet holds no picture.
@@ -65,21 +57,6 @@ class CSpriteSheet {
     // drawing a frame is a plain copy of its rows.
     std::unique_ptr<uint8_t[]> m_pTargetOrder;
 
-    static constexpr int32_t CELL = 16;  // the editor's frames are 16 × 16
-    static constexpr size_t PIXEL = 3;   // blue, green, red
-
-    void CopyWholeCell(int32_t x, int32_t y, uint8_t* target) const {
-        const auto sheetRow = static_cast<size_t>(m_nWidth) * PIXEL;
-        const auto targetRow = static_cast<size_t>(m_nTargetWidth) * PIXEL;
-        const uint8_t* in = m_pTargetOrder.get() + static_cast<size_t>(m_nFrameTop) * sheetRow +
-                            static_cast<size_t>(m_nFrameLeft) * PIXEL;
-        // The target is stored bottom row first, so each frame row lands one target row lower.
-        uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - y) * targetRow +
-                       static_cast<size_t>(x) * PIXEL;
-        for (int32_t i = 0; i < CELL; ++i, in += sheetRow, out -= targetRow) {
-            std::memcpy(out, in, CELL * PIXEL);
-        }
-    }
     void Reject();
     void DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const;
 };

@@ -1,8 +1,9 @@
 // Composing both editor images for a field with every cell drawn, against the floor of the
 // same work done as plain memory writes: the images cleared with memset and every frame row
-// copied with memcpy. Prints the ratio of the two. Before anything is timed both images are
-// composed once and checked: every cell and every tool must hold its frame's pixels (the
-// selected tool with its red border), or the program ends with an error instead of a figure.
+// copied with memcpy. Prints the ratio of the two, and beside it the ratio to each byte copied
+// just once. Before anything is timed both images are composed once and checked: every cell and
+// every tool must hold its frame's pixels (the selected tool with its red border), or the
+// program ends with an error instead of a figure.
 //   bench_compose [Google Benchmark flags; 15 repetitions, randomly interleaved, unless given]
 
 #include <benchmark/benchmark.h>
@@ -179,8 +180,35 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
+// A tighter second comparison, not the goal's floor: each byte of both images written once, as
+// the composing does, in 48-byte row copies from the sheet in the images' own order.
+void BM_CopyOnce(benchmark::State& state) {
+    Scene& s = TheScene();
+    const uint8_t* pixels = s.sheet.m_pPixels.get();
+    constexpr size_t FRAME_ROW = CELL_SIZE * 3;
+    constexpr size_t SHEET_ROW = TOOL_IMAGE_WIDTH * 3;
+    for (auto _ : state) {
+        uint8_t* to = s.map->data();
+        for (size_t band = FIELD_ROWS; band-- > 0;) {
+            for (size_t r = CELL_SIZE; r-- > 0;) {
+                for (size_t col = 0; col < FIELD_COLS; ++col, to += FRAME_ROW) {
+                    std::memcpy(to, pixels + s.field[band][col] * FRAME_ROW + r * SHEET_ROW,
+                                FRAME_ROW);
+                }
+            }
+        }
+        for (size_t r = 0; r < CELL_SIZE; ++r) {
+            std::memcpy(s.tools->data() + r * SHEET_ROW, pixels + r * SHEET_ROW, SHEET_ROW);
+        }
+        benchmark::DoNotOptimize(s.map->data());
+        benchmark::DoNotOptimize(s.tools->data());
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_Compose);
 BENCHMARK(BM_Floor);
+BENCHMARK(BM_CopyOnce);
 
 // Passes every run on to the console and keeps the two times for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -198,12 +226,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 m_compose = run.GetAdjustedRealTime();
             } else if (name == "BM_Floor") {
                 m_floor = run.GetAdjustedRealTime();
+            } else if (name == "BM_CopyOnce") {
+                m_copyOnce = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     double m_compose = 0;
     double m_floor = 0;
+    double m_copyOnce = 0;
 };
 
 bool HasFlag(int argc, char** argv, const std::string& flag) {
@@ -248,6 +279,10 @@ int main(int argc, char** argv) {
     if (reporter.m_compose > 0 && reporter.m_floor > 0) {
         std::printf("compose / floor: %.2f (goal: at most 1.5)\n",
                     reporter.m_compose / reporter.m_floor);
+    }
+    if (reporter.m_compose > 0 && reporter.m_copyOnce > 0) {
+        std::printf("compose / one copy of every row (a second comparison, no goal): %.2f\n",
+                    reporter.m_compose / reporter.m_copyOnce);
     }
     return 0;
 }
