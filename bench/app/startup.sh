@@ -3,7 +3,8 @@
 # client area of the same size, on the offscreen platform. The two run in pairs, alternately
 # first, so that whatever else the machine does falls on both alike; each pair gives a ratio of
 # times and one of peak resident memory (the kernel's count for the child), and the medians of
-# those ratios are the figures.
+# those ratios are the figures. Before any timing the editor's first paint is checked against
+# both images composed from the same sprite.bmp; a mismatch ends the script without figures.
 #   bench/app/startup.sh [build folder, default build-qt] [pairs, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +19,7 @@ probe=$build/bench/app/startup_probe
 export QT_QPA_PLATFORM=offscreen
 # The editor loads sprite.bmp from the current directory, as it does when run.
 cd "$root/examples"
+"$probe" check
 
 python3 - "$probe" "$pairs" <<'PY'
 import os, statistics, subprocess, sys, time
