@@ -11,9 +11,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -38,12 +40,32 @@ __attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint3
                                                       int32_t width) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    int32_t x = 0;
+    // Up to three pixels one by one, so that every store is aligned and none splits a line.
+    const auto nAhead =
+        static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(pDst) & 15)) & 15) / 4;
+    int32_t x = std::min(nAhead, width);
+    CopyBgrRow(pSrc, pDst, x);
+    pSrc += static_cast<ptrdiff_t>(x) * 3;
+    // Sixteen pixels from three loads that read exactly their 48 bytes, the middle pixels
+    // joined across the loads.
+    for (; x + 16 <= width; x += 16, pSrc += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 32));
+        auto* pOut = reinterpret_cast<__m128i*>(pDst + x);
+        _mm_store_si128(pOut, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
+        _mm_store_si128(pOut + 1,
+                        _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
+        _mm_store_si128(pOut + 2,
+                        _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
+        _mm_store_si128(pOut + 3,
+                        _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
+    }
     // Each load reads sixteen bytes for twelve; stop while they all lie within the row.
     for (; x + 6 <= width; x += 4, pSrc += 12) {
         const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x),
-                         _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pDst + x),
+                        _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
     }
     CopyBgrRow(pSrc, pDst + x, width - x);
 }
@@ -65,7 +87,68 @@ int32_t ClientPixel(qreal v) {
     return floored < INT32_MAX ? static_cast<int32_t>(floored) : INT32_MAX;
 }
 
+// The image a paint writes into, with the painter's offset into it, when an image put at rect
+// may be written there directly: a raster image of 32-bit opaque-compatible pixels that nothing
+// else shares, a plain shift with no scaling, no clip but the paint's own, and rect wholly
+// inside what the paint may change. Null otherwise; the image is then drawn through the painter.
+QImage* DirectTarget(QPainter& painter, const QRect& rect, QPoint& offset) {
+    QPaintEngine* pEngine = painter.paintEngine();
+    if (pEngine == nullptr || pEngine->type() != QPaintEngine::Raster) {
+        return nullptr;
+    }
+    QPaintDevice* pDevice = pEngine->paintDevice();
+    if (pDevice == nullptr || pDevice->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    auto* pImage = static_cast<QImage*>(pDevice);
+    const QImage::Format format = pImage->format();
+    // Opaque pixels are the same words in all three formats.
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        pImage->devicePixelRatio() != 1.0 || !pImage->isDetached()) {
+        return nullptr;
+    }
+    const QTransform& transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || painter.hasClipping() ||
+        painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return nullptr;
+    }
+    offset = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    if (offset.x() != transform.dx() || offset.y() != transform.dy()) {
+        return nullptr;
+    }
+    const QRect onDevice = rect.translated(offset);
+    if (!pImage->rect().contains(onDevice)) {
+        return nullptr;
+    }
+    const QRegion clip = pEngine->systemClip();
+    if (!clip.isEmpty() && !(QRegion(onDevice) - clip).isEmpty()) {
+        return nullptr;
+    }
+    return pImage;
+}
+
 }  // namespace
+
+void ConvertBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, uchar* pOut,
+                        qsizetype nStride) {
+    const size_t nRowBytes = static_cast<size_t>(width) * 3;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool bSsse3 = HasSsse3();
+#endif
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
+        auto* pDst = reinterpret_cast<uint32_t*>(pOut + y * nStride);
+#if defined(__x86_64__) || defined(__i386__)
+        if (bSsse3) {
+            CopyBgrRowSsse3(pSrc, pDst, width);
+            continue;
+        }
+#endif
+        CopyBgrRow(pSrc, pDst, width);
+    }
+}
 
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image) {
     if (image.width() != width || image.height() != height ||
@@ -75,23 +158,8 @@ void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage
             return;
         }
     }
-    const size_t nRowBytes = static_cast<size_t>(width) * 3;
-#if defined(__x86_64__) || defined(__i386__)
-    const bool bSsse3 = HasSsse3();
-#endif
-    uchar* pImageBits = image.bits();  // detaches once, not once a row
-    const qsizetype nImageStride = image.bytesPerLine();
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
-        auto* pDst = reinterpret_cast<uint32_t*>(pImageBits + y * nImageStride);
-#if defined(__x86_64__) || defined(__i386__)
-        if (bSsse3) {
-            CopyBgrRowSsse3(pSrc, pDst, width);
-            continue;
-        }
-#endif
-        CopyBgrRow(pSrc, pDst, width);
-    }
+    // bits() detaches once, not once a row.
+    ConvertBottomUpBgr(width, height, pBits, image.bits(), image.bytesPerLine());
 }
 
 CQtClientView::CQtClientView(int32_t width, int32_t height, QWidget* pParent) : QWidget(pParent) {
@@ -145,13 +213,25 @@ void CQtClientView::PutImage(int32_t x, int32_t y, int32_t width, int32_t height
     }
     // Two images a paint; a further one reuses the last slot.
     const size_t nSlot = m_nImagesPut < m_images.size() ? m_nImagesPut : m_images.size() - 1;
-    QImage& image = m_images[nSlot];
-    CopyBottomUpBgr(width, height, pBits, image);
-    if (image.isNull()) {
-        return;
+    const QRect rect(x, y, width, height);
+    QPoint offset;
+    if (QImage* pTarget = DirectTarget(*m_pPainter, rect, offset); pTarget != nullptr) {
+        // Converted straight into the window's own pixels: the same result as drawing a
+        // converted copy, without making the copy and copying it again.
+        const qsizetype nStride = pTarget->bytesPerLine();
+        ConvertBottomUpBgr(width, height, pBits,
+                           pTarget->bits() + (y + offset.y()) * nStride +
+                               static_cast<qsizetype>(x + offset.x()) * 4,
+                           nStride);
+    } else {
+        QImage& image = m_images[nSlot];
+        CopyBottomUpBgr(width, height, pBits, image);
+        if (image.isNull()) {
+            return;
+        }
+        m_pPainter->drawImage(QPoint(x, y), image);
     }
-    m_pPainter->drawImage(QPoint(x, y), image);
-    m_imageRects[nSlot] = QRect(x, y, width, height);
+    m_imageRects[nSlot] = rect;
     m_nImagesPut = nSlot + 1;
 }
 

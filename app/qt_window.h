@@ -16,6 +16,11 @@
 class QMenuBar;
 class QPainter;
 
+// Writes the rows of a 24-bit bottom-up BGR image as 0xFFRRGGBB words from pOut on, top row
+// first, nStride bytes apart; pOut need only be aligned to a word.
+void ConvertBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, uchar* pOut,
+                        qsizetype nStride);
+
 // Copies a 24-bit bottom-up BGR image into image, top row first; image is made anew only when
 // its size or format differs, so that repeated copies allocate nothing.
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image);

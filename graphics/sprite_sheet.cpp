@@ -319,8 +319,35 @@ void CSpriteSheet::DrawSelected(int32_t x, int32_t y, uint8_t* target) const {
     DrawFrame(x, y, target, true);
 }
 
+const uint8_t* CSpriteSheet::WholeFrame(size_t& nRowStep) const {
+    nRowStep = static_cast<size_t>(m_nWidth) * PIXEL_BYTES;
+    if (!m_pTargetOrder || m_nFrameWidth <= 0 || m_nFrameHeight <= 0 || m_nFrameLeft < 0 ||
+        m_nFrameTop < 0 || m_nFrameLeft > m_nWidth - int64_t{m_nFrameWidth} ||
+        m_nFrameTop > m_nHeight - int64_t{m_nFrameHeight}) {
+        return nullptr;
+    }
+    return m_pTargetOrder.get() + static_cast<size_t>(m_nFrameTop) * nRowStep +
+           static_cast<size_t>(m_nFrameLeft) * PIXEL_BYTES;
+}
+
 void CSpriteSheet::DrawFrame(int32_t x, int32_t y, uint8_t* target, bool bBorder) const {
     if (!m_pTargetOrder || target == nullptr) {
+        return;
+    }
+    // Every cell of a paint: a whole 16 × 16 frame inside both the sheet and the target, copied
+    // as sixteen rows of a size the compiler knows, without the cutting below.
+    if (!bBorder && m_nFrameWidth == 16 && m_nFrameHeight == 16 && x >= 0 && y >= 0 &&
+        x <= m_nTargetWidth - 16 && y <= m_nTargetHeight - 16 && m_nFrameLeft >= 0 &&
+        m_nFrameTop >= 0 && m_nFrameLeft <= m_nWidth - 16 && m_nFrameTop <= m_nHeight - 16) {
+        const auto sheetRow = static_cast<size_t>(m_nWidth) * PIXEL_BYTES;
+        const auto targetRow = static_cast<size_t>(m_nTargetWidth) * PIXEL_BYTES;
+        const uint8_t* in = m_pTargetOrder.get() + static_cast<size_t>(m_nFrameTop) * sheetRow +
+                            static_cast<size_t>(m_nFrameLeft) * PIXEL_BYTES;
+        uint8_t* out = target + static_cast<size_t>(m_nTargetHeight - 1 - y) * targetRow +
+                       static_cast<size_t>(x) * PIXEL_BYTES;
+        for (int i = 0; i < 16; ++i, in += sheetRow, out -= targetRow) {
+            std::memcpy(out, in, CELL_ROW_BYTES);
+        }
         return;
     }
     // The part of the frame (c, r counted from its top-left pixel) that lies inside both the

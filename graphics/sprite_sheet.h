@@ -2,6 +2,7 @@
 // The sprite sheet: one BMP picture held as packed RGB, cut into equal frames that are copied
 // into 24-bit bottom-up images.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -72,6 +73,10 @@ class CSpriteSheet {
     void Draw(int32_t x, int32_t y, uint8_t* target) const;
     // The same with the frame's outer two pixels on every side in red 255, green 32, blue 32.
     void DrawSelected(int32_t x, int32_t y, uint8_t* target) const;
+    // The selected frame's top row in the targets' byte order, and in nRowStep the bytes from
+    // one of its rows to the next, when the whole frame lies inside the sheet; null otherwise
+    // (no picture, or a frame cut by an edge of the sheet).
+    const uint8_t* WholeFrame(size_t& nRowStep) const;
 
     // The picture: m_nWidth × m_nHeight pixels of red, green, blue, top row first, no filler.
     // Null while the sheet holds no picture.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Start-up of the editor until its first paint against a bare Qt window with a menu bar and a
-# client area of the same size, on the offscreen platform: time with hyperfine, resident memory
-# at that point with /usr/bin/time -v. Prints both ratios.
-#   bench/app/startup.sh [build folder, default build-qt]
+# client area of the same size, on the offscreen platform. The two run in pairs, alternately
+# first, so that whatever else the machine does falls on both alike; each pair gives a ratio of
+# times and one of peak resident memory (the kernel's count for the child), and the medians of
+# those ratios are the figures. Before any timing the editor's first paint is checked against
+# both images composed from the same sprite.bmp; a mismatch ends the script without figures.
+#   bench/app/startup.sh [build folder, default build-qt] [pairs, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-qt}
+pairs=${2:-60}
 "$root/scripts/deps.sh" build app test
 # A folder configured without the benchmarks (as the run command's) gets them switched on.
 cmake -S "$root" -B "$build" -G Ninja -DKORRIDON_BUILD_BENCH=ON >/dev/null
@@ -15,34 +19,38 @@ probe=$build/bench/app/startup_probe
 export QT_QPA_PLATFORM=offscreen
 # The editor loads sprite.bmp from the current directory, as it does when run.
 cd "$root/examples"
+"$probe" check
 
-json=$(mktemp)
-trap 'rm -f "$json"' EXIT
-hyperfine -N --warmup 5 --min-runs 60 --export-json "$json" "$probe bare" "$probe editor"
+python3 - "$probe" "$pairs" <<'PY'
+import os, statistics, subprocess, sys, time
 
-max_rss_kb() {
-    local best=
-    for _ in 1 2 3 4 5; do
-        local kb
-        kb=$(/usr/bin/time -v "$probe" "$1" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
-        if [[ -z "$best" || "$kb" -lt "$best" ]]; then best=$kb; fi
-    done
-    echo "$best"
-}
-bare_kb=$(max_rss_kb bare)
-editor_kb=$(max_rss_kb editor)
+probe, pairs = sys.argv[1], int(sys.argv[2])
 
-python3 - "$json" "$bare_kb" "$editor_kb" <<'PY'
-import json, sys
-runs = {r["command"].split()[-1]: r for r in json.load(open(sys.argv[1]))["results"]}
-bare, editor = runs["bare"]["median"], runs["editor"]["median"]
-bare_kb, editor_kb = int(sys.argv[2]), int(sys.argv[3])
-print(f"start-up to first paint: editor {editor*1e3:.1f} ms, bare window {bare*1e3:.1f} ms, "
-      f"ratio {editor/bare:.3f} (goal <= 1.15)")
-# The fastest runs are the least disturbed by whatever else the machine is doing.
-bare_min, editor_min = runs["bare"]["min"], runs["editor"]["min"]
-print(f"fastest runs: editor {editor_min*1e3:.1f} ms, bare window {bare_min*1e3:.1f} ms, "
-      f"ratio {editor_min/bare_min:.3f}")
-print(f"resident memory at first paint: editor {editor_kb} KiB, bare window {bare_kb} KiB, "
-      f"ratio {editor_kb/bare_kb:.3f} (goal <= 1.10)")
+def run(kind):
+    """Seconds to the first paint and peak resident KiB of one start."""
+    start = time.perf_counter()
+    child = subprocess.Popen([probe, kind], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"startup: {probe} {kind} failed ({os.waitstatus_to_exitcode(status)})")
+    return seconds, usage.ru_maxrss
+
+for i in range(5):  # warm the caches on both sides
+    run("bare"), run("editor")
+times, memory, bare_t, editor_t, bare_kb, editor_kb = [], [], [], [], [], []
+for i in range(pairs):
+    order = ("bare", "editor") if i % 2 == 0 else ("editor", "bare")
+    got = {kind: run(kind) for kind in order}
+    times.append(got["editor"][0] / got["bare"][0])
+    memory.append(got["editor"][1] / got["bare"][1])
+    bare_t.append(got["bare"][0]); editor_t.append(got["editor"][0])
+    bare_kb.append(got["bare"][1]); editor_kb.append(got["editor"][1])
+med = statistics.median
+q = statistics.quantiles(times, n=4)
+print(f"start-up to first paint, {pairs} interleaved pairs: editor {med(editor_t)*1e3:.1f} ms, "
+      f"bare window {med(bare_t)*1e3:.1f} ms (medians); median ratio of the pairs {med(times):.3f} "
+      f"(quartiles {q[0]:.3f} to {q[2]:.3f}; goal <= 1.10)")
+print(f"resident memory at first paint: editor {med(editor_kb):.0f} KiB, bare window "
+      f"{med(bare_kb):.0f} KiB; median ratio of the pairs {med(memory):.3f} (goal <= 1.05)")
 PY

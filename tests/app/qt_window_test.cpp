@@ -1,7 +1,9 @@
 // The real Qt window on the offscreen platform: menu, frame, first paint, pointer input and the
 // commands' dialogs.
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,18 +76,20 @@ struct QtWindowTest : ::testing::Test {
         const QImage bar = pBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return bar.pixel(bar.width() - 2, bar.height() / 2);
     }
-    QAction* Command(int32_t nId) {
+    // Triggers the menu entry with the command id; a failure when the menu has none.
+    ::testing::AssertionResult Trigger(int32_t nId) {
         for (QAction* pAction : pWindow->menuBar()->actions().first()->menu()->actions()) {
             if (pAction->data().toInt() == nId) {
-                return pAction;
+                pAction->trigger();
+                return ::testing::AssertionSuccess();
             }
         }
-        return nullptr;
+        return ::testing::AssertionFailure() << "no menu entry for command " << nId;
     }
 };
 
 TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const QList<QAction*> bar = pWindow->menuBar()->actions();
     ASSERT_EQ(bar.size(), 1);
     EXPECT_EQ(bar[0]->text().toStdString(), "Файл");
@@ -115,7 +121,7 @@ TEST_F(QtWindowTest, MenuHasOneDropDownWithTheSixEntriesInOrder) {
 }
 
 TEST_F(QtWindowTest, WindowHasItsTitleAFixedSizeAndNoMaximiseButton) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     EXPECT_EQ(pWindow->windowTitle().toStdString(), "Редактор карт Korridon");
     const Qt::WindowFlags flags = pWindow->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -135,7 +141,7 @@ TEST_F(QtWindowTest, WindowHasItsTitleAFixedSizeAndNoMaximiseButton) {
 
 // Pixels of the first paint, grabbed from the real view, with and without a sheet.
 TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
-    Start(true);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     const QImage shot = Grab();
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), red = qRgb(255, 32, 32);
     const QRgb menu = MenuColour();
@@ -176,8 +182,59 @@ TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
     EXPECT_NE(menu & 0xFFFFFF, black & 0xFFFFFF);
 }
 
+// The window system's copy of the view, which a paint may write straight into, and a rendering
+// of the view into a picture: both show each composed image, pixel for pixel, at its place, and
+// the same margins; after a change too.
+TEST_F(QtWindowTest, PaintShowsBothComposedImagesWhereverItDraws) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    QWidget* pView = pWindow->View();
+    auto composed = [](const uint8_t* pBits, int32_t width, int32_t height, int32_t x, int32_t y) {
+        const uint8_t* p = pBits + (static_cast<size_t>(height - 1 - y) * width + x) * 3;
+        return qRgb(p[2], p[1], p[0]);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            for (int col = 0; col < FIELD_COLS; ++col) {
+                Wnd().m_field[static_cast<size_t>(col % FIELD_ROWS)][static_cast<size_t>(col)] =
+                    static_cast<uint8_t>(1 + col % 6);
+            }
+            Wnd().m_nTool = CELL_HASH;
+        }
+        pView->repaint();
+        const QPoint at = pView->mapTo(pWindow, QPoint(0, 0));
+        const QImage shown =
+            pWindow->screen()
+                ->grabWindow(pWindow->winId(), at.x(), at.y(), pView->width(), pView->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage rendered = Grab();
+        ASSERT_EQ(shown.size(), pView->size());
+        ASSERT_EQ(rendered.size(), pView->size());
+        long nWrong = 0;
+        for (int32_t y = 0; y < pView->height(); ++y) {
+            for (int32_t x = 0; x < pView->width(); ++x) {
+                const int32_t u = x - VIEW_LEFT;
+                QRgb expected = rendered.pixel(x, y);  // the margins: as rendered
+                if (u >= 0 && u < MAP_IMAGE_WIDTH && y < MAP_IMAGE_HEIGHT) {
+                    expected =
+                        composed(Wnd().m_mapImage.data(), MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT, u, y);
+                    nWrong += rendered.pixel(x, y) != expected;
+                } else if (u >= 0 && u < TOOL_IMAGE_WIDTH && y >= STRIP_TOP &&
+                           y < STRIP_TOP + TOOL_IMAGE_HEIGHT) {
+                    expected = composed(Wnd().m_toolImage.data(), TOOL_IMAGE_WIDTH,
+                                        TOOL_IMAGE_HEIGHT, u, y - STRIP_TOP);
+                    nWrong += rendered.pixel(x, y) != expected;
+                }
+                nWrong += shown.pixel(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(nWrong, 0);
+    }
+}
+
 TEST_F(QtWindowTest, WithoutASheetTheStripIsBlackAndTheGridStays) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const QImage shot = Grab();
     for (QPoint p : {QPoint(10, 210), QPoint(18, 218), QPoint(121, 225), QPoint(60, 215)}) {
         EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
@@ -206,7 +263,7 @@ TEST_F(QtWindowTest, WindowIsAskedForAtTheTopLeftCorner) {
 }
 
 TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     QCoreApplication::processEvents();
     struct PaintCounter : QObject {
         int n = 0;
@@ -226,7 +283,7 @@ TEST_F(QtWindowTest, RepaintRequestsMergeIntoOnePaint) {
 
 // Clicks, drags and right clicks through QTest reach the editor and show in the next paint.
 TEST_F(QtWindowTest, MouseInputPaintsPicksAndErases) {
-    Start(true);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     QWidget* pView = pWindow->View();
     auto cell = [](int col, int row) { return QPoint(10 + 16 * col + 8, 16 * row + 8); };
 
@@ -269,7 +326,7 @@ TEST_F(QtWindowTest, MouseInputPaintsPicksAndErases) {
 
 // "Выход" asks with No the default; only Yes closes the window.
 TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     struct Case {
         const char* szHow;
         std::function<void(QMessageBox*)> answer;
@@ -296,7 +353,7 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
             bNoIsDefault = pBox->defaultButton() == pBox->button(QMessageBox::No);
             c.answer(pBox);
         });
-        Command(IDM_EXIT)->trigger();
+        ASSERT_TRUE(Trigger(IDM_EXIT));
         EXPECT_EQ(text, "Вы уверены, что Вы хотите выйти ?");
         EXPECT_EQ(caption, "Подтвержение");
         EXPECT_TRUE(bNoIsDefault);
@@ -305,7 +362,7 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
 }
 
 TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     bool bAsked = false;
     OnNextModal([&](QWidget* pModal) {
         bAsked = true;
@@ -356,7 +413,7 @@ QStringList ListedNames(QFileDialog& dialog, int nExpected) {
 
 // The open dialog takes a typed name of a missing file, which reaches the command's message.
 TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     const std::string missing = (dir.Path() / "нет такой.txt").string();
     std::string title, boxText;
     QStringList filters;
@@ -379,7 +436,7 @@ TEST_F(QtWindowTest, OpenDialogPassesAMissingNameToTheCommand) {
         pDialog->selectFile(QString::fromStdString(missing));
         static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
     });
-    Command(IDM_OPEN_MAP)->trigger();
+    ASSERT_TRUE(Trigger(IDM_OPEN_MAP));
     EXPECT_EQ(title, "Загрузка уровня");
     EXPECT_EQ(filters, QStringList({"*.txt", "*.*"}));
     EXPECT_EQ(selectedFilter, "*.txt");
@@ -412,7 +469,7 @@ TEST_F(QtWindowTest, OpenDialogsAllFilesFilterListsNamesWithoutADot) {
         allFiles = ListedNames(*pDialog, 3);
         pDialog->reject();
     });
-    Command(IDM_OPEN_MAP)->trigger();
+    ASSERT_TRUE(Trigger(IDM_OPEN_MAP));
     EXPECT_EQ(shown, "*.*");
     EXPECT_EQ(txtOnly, QStringList({"level.txt"}));
     EXPECT_EQ(allFiles, QStringList({"README", "level.txt", "map.dat"}));
@@ -421,7 +478,7 @@ TEST_F(QtWindowTest, OpenDialogsAllFilesFilterListsNamesWithoutADot) {
 // The save dialog adds the default extension to a typed name without one; names outside ASCII
 // reach the file system as they were typed.
 TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
-    Start(false);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     struct Case {
         const char* szTyped;
         const char* szSaved;
@@ -441,7 +498,7 @@ TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
             pDialog->selectFile(QString::fromUtf8(c.szTyped));
             static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
         });
-        Command(IDM_SAVE_MAP)->trigger();
+        ASSERT_TRUE(Trigger(IDM_SAVE_MAP));
         const std::filesystem::path saved = dir.Path() / c.szSaved;
         EXPECT_EQ(std::string(Wnd().m_szPath), saved.string());
         std::error_code ec;
@@ -462,11 +519,11 @@ TEST(QtTexts, QtsOwnButtonsSpeakRussian) {
 
 }  // namespace
 
-// Every width, so that the fast path's four-pixel steps and its scalar tail both run; the
+// Every width, so that each of the fast path's steps and its scalar tail run; the
 // source is an exact-size heap block, so a read past its end shows under AddressSanitizer.
 TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
     QImage image;
-    for (int32_t width = 1; width <= 13; ++width) {
+    for (int32_t width = 1; width <= 48; ++width) {
         const int32_t height = 3;
         std::vector<uint8_t> bits(static_cast<size_t>(width * height * 3));
         for (size_t i = 0; i < bits.size(); ++i) {
@@ -482,4 +539,65 @@ TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
             }
         }
     }
+}
+
+// The same conversion on images that end exactly where a page no one may read begins, and that
+// start right after one: a row read past its end (or before its start) stops the process, in
+// every build and not only under a sanitizer. Run in a child so that such a fault is reported
+// as a failure of this test alone.
+TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto convertAll = [] {
+        const auto nPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t nMost = size_t{MAP_IMAGE_WIDTH} * MAP_IMAGE_HEIGHT * 3;
+        const size_t nPages = (nMost + nPage - 1) / nPage;
+        const size_t nMapped = (nPages + 2) * nPage;
+        void* pMapped =
+            mmap(nullptr, nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pMapped == MAP_FAILED) {
+            std::_Exit(2);
+        }
+        auto* pBase = static_cast<uint8_t*>(pMapped);
+        uint8_t* pFirst = pBase + nPage;               // the first readable byte
+        uint8_t* pEnd = pBase + (nPages + 1) * nPage;  // the first byte of the guard after
+        if (mprotect(pBase, nPage, PROT_NONE) != 0 || mprotect(pEnd, nPage, PROT_NONE) != 0) {
+            std::_Exit(2);
+        }
+        // Every width up to three times the widest step and every word alignment of the
+        // output, so that each step ends a row somewhere.
+        const size_t nOutWords = size_t{MAP_IMAGE_WIDTH + 4} * MAP_IMAGE_HEIGHT;
+        std::unique_ptr<uint32_t[]> out(new uint32_t[nOutWords + 8]);
+        std::vector<QSize> sizes = {{112, 16}, {416, 208}};
+        for (int32_t width = 1; width <= 48; ++width) {
+            sizes.emplace_back(width, 2);
+        }
+        for (const QSize& size : sizes) {
+            const int32_t width = size.width();
+            const int32_t height = size.height();
+            const auto nBytes = static_cast<size_t>(width * height * 3);
+            for (uint8_t* pBits : {pEnd - nBytes, pFirst}) {
+                for (size_t i = 0; i < nBytes; ++i) {
+                    pBits[i] = static_cast<uint8_t>(i * 37 + 11);
+                }
+                for (uintptr_t shift = 0; shift < 4; ++shift) {
+                    // Words from a 16-byte boundary on, then shifted by 0 to 3 words.
+                    auto* pOut = reinterpret_cast<uint32_t*>(
+                        (reinterpret_cast<uintptr_t>(out.get()) + 15) / 16 * 16 + shift * 4);
+                    const qsizetype nStride = (width + 4) * 4;
+                    ConvertBottomUpBgr(width, height, pBits, reinterpret_cast<uchar*>(pOut),
+                                       nStride);
+                    for (int32_t y = 0; y < height; ++y) {
+                        for (int32_t x = 0; x < width; ++x) {
+                            const uint8_t* p = pBits + ((height - 1 - y) * width + x) * 3;
+                            if (pOut[y * (width + 4) + x] != qRgb(p[2], p[1], p[0])) {
+                                std::_Exit(1);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(convertAll(), ::testing::ExitedWithCode(0), "");
 }

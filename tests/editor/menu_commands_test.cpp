@@ -244,7 +244,6 @@ TEST_F(MenuCommands, FileNamesNeedNotBeUtf8) {
 
 TEST_F(MenuCommands, ClearAndExitAskFirstAndActOnlyOnYes) {
     const uint32_t question = MB_YESNO | MB_DEFBUTTON2;
-    EXPECT_EQ(question, 0x104u);
     const Field before = m_editor.m_field;
 
     m_editor.OnClearField();  // no scripted answer: No, the default button

@@ -14,7 +14,7 @@ Field FieldFrom(const char* const (&rows)[FIELD_ROWS]) {
     for (int r = 0; r < FIELD_ROWS; ++r) {
         const std::string line = rows[r];
         EXPECT_EQ(line.size(), static_cast<size_t>(FIELD_COLS)) << "row " << r;
-        for (int c = 0; c < FIELD_COLS; ++c) {
+        for (int c = 0; c < FIELD_COLS && static_cast<size_t>(c) < line.size(); ++c) {
             field[r][c] = line[static_cast<size_t>(c)] == '#' ? CELL_HASH : CELL_EMPTY;
         }
     }

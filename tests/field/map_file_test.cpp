@@ -18,7 +18,10 @@ struct Read {
 Read ReadBytes(const std::string& bytes) {
     Read read;
     std::FILE* stream = std::tmpfile();
-    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return read;
+    }
     EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
     std::rewind(stream);
     read.field[3][3] = CELL_DOLLAR;  // the reader must clear what was there before
@@ -29,7 +32,10 @@ Read ReadBytes(const std::string& bytes) {
 
 std::string WriteBytes(const Field& field) {
     std::FILE* stream = std::tmpfile();
-    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
     EXPECT_TRUE(WriteMap(stream, field));
     std::string bytes(1000, '\0');
     std::rewind(stream);

@@ -49,9 +49,9 @@ TEST_F(SaveMapFileTest, ReadOnlyTargetIsRefusedUntouched) {
 TEST_F(SaveMapFileTest, TargetsThatAreNoRegularFileAreRefused) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-    EXPECT_NE(SaveMapFile(Path("pipe").c_str(), SampleField()), 0);
-    EXPECT_NE(SaveMapFile(Path("folder").c_str(), SampleField()), 0);
-    EXPECT_NE(SaveMapFile("", SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("pipe").c_str(), SampleField()), EINVAL);
+    EXPECT_EQ(SaveMapFile(Path("folder").c_str(), SampleField()), EISDIR);
+    EXPECT_EQ(SaveMapFile("", SampleField()), ENOENT);
     struct stat st {};
     ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "bmp_builder.h"
 
@@ -119,6 +121,75 @@ TEST_F(ComposeTest, CellsShowTheirKindsFrameOverTheGrid) {
         CheckFieldImage(*field, m_sheet, true);
     }
 }
+
+// Sheets and frame sizes other than the editor's own: each cell shows the part of its frame
+// that lies inside the sheet, and the grid wherever the frame does not reach.
+struct CutCase {
+    const char* szName;
+    int32_t sheetWidth, sheetHeight, frameWidth, frameHeight;
+};
+
+void PrintTo(const CutCase& c, std::ostream* pOut) {
+    *pOut << c.szName;
+}
+
+class ComposeCutTest : public testing::TestWithParam<CutCase> {};
+
+TEST_P(ComposeCutTest, CellsShowWhatOfTheirFrameIsInsideTheSheet) {
+    const CutCase& c = GetParam();
+    BmpSpec spec;
+    spec.width = c.sheetWidth;
+    spec.height = c.sheetHeight;
+    const std::vector<uint8_t> bytes = MakeBmp(spec);
+    std::FILE* stream = StreamOf(bytes);
+    ASSERT_NE(stream, nullptr);
+    CSpriteSheet sheet;
+    ASSERT_EQ(sheet.LoadFrom(stream), 0);
+    std::fclose(stream);
+    sheet.SetFrameSize(c.frameWidth, c.frameHeight);
+    // Every kind, and a byte past the kinds, whose frame only a wide sheet holds.
+    Field field{};
+    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+        for (int32_t col = 0; col < FIELD_COLS; ++col) {
+            field[static_cast<size_t>(row)][static_cast<size_t>(col)] =
+                static_cast<uint8_t>((col + row * 3) % (KIND_COUNT + 2));
+        }
+    }
+    auto image = std::make_unique<MapImage>();
+    for (const uint8_t leftover : {uint8_t{0x00}, uint8_t{0xA5}}) {
+        image->fill(leftover);
+        ComposeFieldImage(field, sheet, *image);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < MAP_IMAGE_HEIGHT; ++y) {
+            for (int32_t x = 0; x < MAP_IMAGE_WIDTH; ++x) {
+                const uint8_t kind =
+                    field[static_cast<size_t>(y / CELL_SIZE)][static_cast<size_t>(x / CELL_SIZE)];
+                const int32_t fx = kind * c.frameWidth + x % CELL_SIZE;
+                const int32_t fy = y % CELL_SIZE;
+                const bool bFrame = kind != CELL_EMPTY && x % CELL_SIZE < c.frameWidth &&
+                                    fy < c.frameHeight && fx < c.sheetWidth && fy < c.sheetHeight;
+                const Rgb want =
+                    bFrame ? TrueColour(fx, fy) : ExpectedFieldPixel(Field{}, false, x, y);
+                if (PixelAt(*image, MAP_IMAGE_WIDTH, MAP_IMAGE_HEIGHT, x, y) != want &&
+                    ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "), kind " << int{kind};
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+const CutCase CUT_CASES[] = {
+    {"four_frames_wide", 64, 16, 16, 16},
+    {"frames_cut_at_the_bottom", 112, 10, 16, 16},
+    {"last_frame_cut_at_the_right", 104, 16, 16, 16},
+    {"wider_and_taller_sheet", 160, 24, 16, 16},
+    {"smaller_frames", 112, 16, 8, 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ComposeCutTest, testing::ValuesIn(CUT_CASES),
+                         [](const auto& param) { return std::string(param.param.szName); });
 
 TEST_F(ComposeTest, WithoutASheetTheFieldIsGridAndTheStripBlack) {
     const Field full = FieldOf([](int32_t, int32_t) -> uint8_t { return CELL_DOLLAR; });

@@ -24,6 +24,12 @@ class CScriptedQtWindow : public CQtWindow {
         return (nType & MB_BUTTONS_MASK) == MB_YESNO ? IDNO : IDOK;
     }
 
+    void Invalidate() override {
+        ++m_nInvalidates;
+        CQtWindow::Invalidate();
+    }
+
+    int m_nInvalidates = 0;  // repaint requests so far
     // Unset: a dialog is cancelled, a question answered No, a notice acknowledged.
     std::function<int32_t(const FileDialogRequest&, std::string&)> m_fileDialog;
     std::function<int32_t(const char*, const char*, uint32_t)> m_messageBox;

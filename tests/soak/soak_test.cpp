@@ -1,7 +1,9 @@
 // The real window on the offscreen platform, driven by a long seeded run of random pointer events
-// and menu commands; the dialogs and boxes are answered from the same seed. Every command is
-// checked against a model of the field and of every file it may touch, and at the end the disk
-// must hold exactly what the model says, with nothing left beside it.
+// and menu commands; the dialogs and boxes are answered from the same seed. After every pointer
+// event the field and the tool must be what an independent model of pointer editing says, and a
+// paint must follow every repaint it asks for; every command is checked against a model of the
+// field and of every file it may touch, and at the end the disk must hold exactly what the
+// model says, with nothing left beside it.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include <QMouseEvent>
 #include <QtTest/QTest>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "app_fixtures.h"
 #include "editor_app.h"
 #include "map_file.h"
+#include "pointer_model.h"
 #include "qt_fixtures.h"
 #include "scripted_qt_window.h"
 #include "test_support.h"
@@ -45,11 +47,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fixed seed unless one is given, so that every test run replays the same events;
+// scripts/soak-long.sh gives fresh ones.
+constexpr uint64_t DEFAULT_SEED = 20261222;
+
 uint64_t SeedFromEnvironment() {
     if (const char* sz = std::getenv("KORRIDON_SOAK_SEED"); sz != nullptr && *sz != '\0') {
         return std::strtoull(sz, nullptr, 10);
     }
-    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return DEFAULT_SEED;
 }
 
 long EventsFromEnvironment() {
@@ -145,6 +151,8 @@ class Soak {
         for (QAction* pAction : m_commands) {
             ASSERT_NE(pAction, nullptr);
         }
+        EXPECT_EQ(Wnd().m_field, m_model.m_field);
+        EXPECT_EQ(Wnd().m_nTool, m_model.m_nTool);
     }
 
     void Run(long nEvents) {
@@ -163,11 +171,11 @@ class Soak {
             // Paints are what the run spends most on; a few dozen events between them still
             // lets every paint see a field changed many ways.
             if (--nUntilPaint <= 0) {
-                QCoreApplication::processEvents();
+                ProcessEvents();
                 nUntilPaint = Uniform(20, 80);
             }
         }
-        QCoreApplication::processEvents();
+        ProcessEvents();
     }
 
     void CheckEnd() {
@@ -233,6 +241,16 @@ class Soak {
     };
 
     CEditorWnd& Wnd() { return *m_app.m_pMainWnd; }
+
+    // Lets the window paint; one asked for since the last time must have happened.
+    void ProcessEvents() {
+        const int nPaintsBefore = m_paints.n;
+        QCoreApplication::processEvents();
+        if (m_bRepaintOwed) {
+            EXPECT_GT(m_paints.n, nPaintsBefore) << "a repaint was asked for but never came";
+            m_bRepaintOwed = false;
+        }
+    }
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     std::string Path(const std::string& name) const { return m_root + "/" + name; }
 
@@ -345,7 +363,42 @@ class Soak {
         }
         QMouseEvent event(type, pos, pos + QPointF(m_pView->mapToGlobal(QPoint(0, 0))), button,
                           buttons, Qt::NoModifier);
+        const int nInvalidatesBefore = m_pWindow->m_nInvalidates;
         static_cast<void>(QApplication::sendEvent(m_pView, &event));
+        const bool bRepaintAsked = m_pWindow->m_nInvalidates != nInvalidatesBefore;
+
+        static constexpr PointerModel::Event MODEL_EVENTS[] = {
+            PointerModel::Event::LeftPress, PointerModel::Event::RightPress,
+            PointerModel::Event::Move, PointerModel::Event::Release};
+        const bool bLeft = buttons.testFlag(Qt::LeftButton);
+        const bool bRight = buttons.testFlag(Qt::RightButton);
+        const bool bRepaint = m_model.Apply(MODEL_EVENTS[kind], bLeft, bRight, pos.x(), pos.y());
+        m_bRepaintOwed |= bRepaint;
+        if (Wnd().m_field != m_model.m_field || Wnd().m_nTool != m_model.m_nTool ||
+            bRepaintAsked != bRepaint) {
+            ADD_FAILURE() << EVENT_NAMES[kind] << " event " << m_nEvents[kind] << " at (" << pos.x()
+                          << ", " << pos.y() << "), left " << bLeft << ", right " << bRight
+                          << ": the window has tool " << int{Wnd().m_nTool}
+                          << (bRepaintAsked ? " and asked" : " and did not ask")
+                          << " for a repaint, the model tool " << int{m_model.m_nTool}
+                          << (bRepaint ? " and a repaint" : " and none")
+                          << "; cells that differ:" << Differences(Wnd().m_field, m_model.m_field);
+        }
+    }
+
+    static std::string Differences(const Field& got, const Field& want) {
+        std::string out;
+        for (int row = 0; row < FIELD_ROWS; ++row) {
+            for (int col = 0; col < FIELD_COLS; ++col) {
+                const uint8_t g = got[static_cast<size_t>(row)][static_cast<size_t>(col)];
+                const uint8_t w = want[static_cast<size_t>(row)][static_cast<size_t>(col)];
+                if (g != w && out.size() < 200) {
+                    out += " (" + std::to_string(col) + ", " + std::to_string(row) + ") " +
+                           std::to_string(g) + " not " + std::to_string(w) + ";";
+                }
+            }
+        }
+        return out;
     }
 
     QPointF RandomPoint() {
@@ -381,8 +434,9 @@ class Soak {
         const int roll = Uniform(0, 99);
         const CommandKind kind = roll < 40 ? OPEN : roll < 75 ? SAVE : roll < 90 ? CLEAR : EXIT;
         ++m_nCommands[kind];
-        const Field before = Wnd().m_field;
-        const uint8_t nToolBefore = Wnd().m_nTool;
+        // The model, which the window matched after the last pointer event.
+        const Field before = m_model.m_field;
+        const uint8_t nToolBefore = m_model.m_nTool;
         m_messages.clear();
         switch (kind) {
             case OPEN:
@@ -395,7 +449,9 @@ class Soak {
                 m_bClearYes = Uniform(0, 1) == 0;
                 m_commands[IDM_CLEAR_FIELD - IDM_OPEN_MAP]->trigger();
                 ExpectMessages({{TEXT_CONFIRM_CLEAR, MB_YESNO | MB_DEFBUTTON2}});
-                EXPECT_EQ(Wnd().m_field, m_bClearYes ? Field{} : before);
+                m_model.m_field = m_bClearYes ? Field{} : before;
+                m_bRepaintOwed |= m_bClearYes;
+                EXPECT_EQ(Wnd().m_field, m_model.m_field);
                 break;
             case EXIT:
                 m_commands[IDM_EXIT - IDM_OPEN_MAP]->trigger();
@@ -459,6 +515,10 @@ class Soak {
                     EXPECT_EQ(m_messages[0].text, TEXT_READ_CUT_SHORT);
                 }
         }
+        // What the reader made of the file is the map reader's tests' to judge; from here on
+        // the pointer works on it.
+        m_model.m_field = pModel->kind == FileModel::Map ? pModel->field : Wnd().m_field;
+        m_bRepaintOwed = true;
         ++m_nOpened;
     }
 
@@ -534,6 +594,8 @@ class Soak {
     QWidget* m_pView = nullptr;
     QAction* m_commands[COMMAND_KINDS] = {};
     PaintCounter m_paints;
+    PointerModel m_model;  // the field starts empty and the tool at the empty kind
+    bool m_bRepaintOwed = false;
 
     std::map<std::string, FileModel> m_files;
     std::map<std::string, std::string> m_links;  // link path: the path of the file it names
