@@ -36,8 +36,9 @@ void CopyBgrRow(const uint8_t* pSrc, uint32_t* pDst, int32_t width) {
 #if defined(__x86_64__) || defined(__i386__)
 // The same four pixels at a time: one byte shuffle spreads twelve bytes over four words. Every
 // paint converts both images whole; this keeps the conversion near a third of a paint.
-__attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint32_t* pDst,
-                                                      int32_t width) {
+__attribute__((target("ssse3"), always_inline)) inline void CopyBgrRowShuffled(const uint8_t* pSrc,
+                                                                               uint32_t* pDst,
+                                                                               int32_t width) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // Up to three pixels one by one, so that every store is aligned and none splits a line.
@@ -70,10 +71,32 @@ __attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint3
     CopyBgrRow(pSrc, pDst + x, width - x);
 }
 
-bool HasSsse3() {
+// The shuffle loop twice: in SSE's own encoding, and in AVX's (VEX) for processors that have
+// it. Legacy SSE instructions run several times slower while the upper halves of the AVX
+// registers hold data, which code elsewhere in the process (a library's, the C library's) may
+// leave behind; the VEX forms do not depend on those halves.
+__attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint32_t* pDst,
+                                                      int32_t width) {
+    CopyBgrRowShuffled(pSrc, pDst, width);
+}
+__attribute__((target("avx"))) void CopyBgrRowAvx(const uint8_t* pSrc, uint32_t* pDst,
+                                                  int32_t width) {
+    CopyBgrRowShuffled(pSrc, pDst, width);
+}
+
+using RowConverter = void (*)(const uint8_t*, uint32_t*, int32_t);
+
+// The fastest row converter this processor runs.
+RowConverter BestRowConverter() {
     // The processor's features are only known once __builtin_cpu_init has run.
-    static const bool bHas = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
-    return bHas;
+    static const RowConverter pBest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx") != 0) {
+            return &CopyBgrRowAvx;
+        }
+        return __builtin_cpu_supports("ssse3") != 0 ? &CopyBgrRowSsse3 : &CopyBgrRow;
+    }();
+    return pBest;
 }
 #endif
 
@@ -135,18 +158,13 @@ void ConvertBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, uch
                         qsizetype nStride) {
     const size_t nRowBytes = static_cast<size_t>(width) * 3;
 #if defined(__x86_64__) || defined(__i386__)
-    const bool bSsse3 = HasSsse3();
+    const RowConverter pConvertRow = BestRowConverter();
+#else
+    const auto pConvertRow = &CopyBgrRow;
 #endif
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
-        auto* pDst = reinterpret_cast<uint32_t*>(pOut + y * nStride);
-#if defined(__x86_64__) || defined(__i386__)
-        if (bSsse3) {
-            CopyBgrRowSsse3(pSrc, pDst, width);
-            continue;
-        }
-#endif
-        CopyBgrRow(pSrc, pDst, width);
+        pConvertRow(pSrc, reinterpret_cast<uint32_t*>(pOut + y * nStride), width);
     }
 }
 
