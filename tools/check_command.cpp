@@ -57,6 +57,21 @@ bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& f
     return true;
 }
 
+bool ReadMapAsShown(const std::string& path, Field& field, const char* szDoing, std::FILE* err) {
+    std::vector<uint8_t> bytes;
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
+        return false;
+    }
+    if (read == MapRead::CutShort) {
+        std::fputs(FormatDiagnostic(path, diagnostics.back()).c_str(), err);
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_SHOWN_CUT_SHORT, path.c_str(), szDoing);
+    }
+    return true;
+}
+
 int ReportOutOfMemory(std::FILE* err) {
     std::fprintf(err, "%s: %s\n", TOOL_NAME, TEXT_OUT_OF_MEMORY);
     return EXIT_TROUBLE;

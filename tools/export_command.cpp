@@ -91,18 +91,10 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_TILED_UNKNOWN_TILESET_FORMAT, options.tileset.c_str());
         return EXIT_TROUBLE;
     }
-    std::vector<uint8_t> bytes;
     Field field{};
-    MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
-    if (!CheckMapFile(options.map, bytes, field, read, diagnostics, err)) {
+    // A cut-short file is shown as the editor shows it, with its warning.
+    if (!ReadMapAsShown(options.map, field, "exporting", err)) {
         return EXIT_TROUBLE;
-    }
-    if (read == MapRead::CutShort) {
-        // As render does: the field the editor would show, with the reason it stops there.
-        std::fputs(FormatDiagnostic(options.map, diagnostics.back()).c_str(), err);
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_EXPORT_CUT_SHORT, options.map.c_str());
     }
 
     CSpriteSheet sheet;

@@ -16,18 +16,10 @@
 namespace {
 
 int Render(const RenderOptions& options, std::FILE* out, std::FILE* err) {
-    std::vector<uint8_t> bytes;
     Field field{};
-    MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
-    if (!CheckMapFile(options.map, bytes, field, read, diagnostics, err)) {
+    // A cut-short file is shown as the editor shows it, with its warning.
+    if (!ReadMapAsShown(options.map, field, "rendering", err)) {
         return EXIT_TROUBLE;
-    }
-    if (read == MapRead::CutShort) {
-        // The editor opens such a file with a warning and shows what it read; so does this.
-        std::fputs(FormatDiagnostic(options.map, diagnostics.back()).c_str(), err);
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_RENDER_CUT_SHORT, options.map.c_str());
     }
 
     CSpriteSheet sprites;

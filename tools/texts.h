@@ -50,8 +50,9 @@ constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
 constexpr const char* TEXT_NO_DEFAULT_SPRITES =
     "no sprite sheet found (%s); rendering the grid alone\n";
-constexpr const char* TEXT_RENDER_CUT_SHORT =
-    "%s: rendering the part that was read, as the editor shows it\n";
+// The path, then what the command does with the field: "rendering", "exporting".
+constexpr const char* TEXT_SHOWN_CUT_SHORT =
+    "%s: %s the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_STDOUT_NAME = "standard output";
 
 // Usage errors: one line, then exit 2.
@@ -72,8 +73,8 @@ constexpr const char* TEXT_HELP_USAGE = "Usage: korridon-map COMMAND [OPTION]...
 constexpr const char* TEXT_HELP_INTRO =
     "Checks, normalizes, renders, compares and merges Korridon map files, takes them to and from "
     "Tiled, and makes sprite sheets.\n";
-    constexpr const char* TEXT_HELP_GROUP_USAGE =
-        "Usage: korridon-map %s COMMAND [OPTION]... [FILE]...\n";
+constexpr const char* TEXT_HELP_GROUP_USAGE =
+    "Usage: korridon-map %s COMMAND [OPTION]... [FILE]...\n";
 constexpr const char* TEXT_HELP_COMMANDS = "\nCommands:\n";
 constexpr const char* TEXT_HELP_TOOL_OPTIONS =
     "\n"

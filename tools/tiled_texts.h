@@ -73,6 +73,4 @@ constexpr const char* TEXT_TILED_CANNOT_WRITE_MAP = "%s: cannot write the Tiled 
 constexpr const char* TEXT_TILED_CANNOT_WRITE_TILESET = "%s: cannot write the tileset: %s\n";
 constexpr const char* TEXT_TILED_UNKNOWN_TILESET_FORMAT =
     "%s: the extension says neither a TMX tileset (.tsx) nor a Tiled JSON one (.tsj)\n";
-constexpr const char* TEXT_EXPORT_CUT_SHORT =
-    "%s: exporting the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_IMPORT_NOTHING_WRITTEN = "%s: not imported; nothing written\n";

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "editor_app.h"
 #include "qt_platform.h"
 
@@ -264,40 +265,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> m_times;
 };
 
-bool HasFlag(int argc, char** argv, const char* szFlag) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], szFlag, std::strlen(szFlag)) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Repetitions in random order, so that drift on a shared machine falls on both sides alike,
-    // and only their aggregates, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    static char szRepetitions[] = "--benchmark_repetitions=15";
-    static char szInterleave[] = "--benchmark_enable_random_interleaving=true";
-    static char szAggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!HasFlag(argc, argv, "--benchmark_repetitions")) {
-        args.insert(args.begin() + 1, szRepetitions);
-        if (!HasFlag(argc, argv, "--benchmark_report_aggregates_only")) {
-            args.insert(args.begin() + 1, szAggregates);
-        }
-    }
-    if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) {
-        args.insert(args.begin() + 1, szInterleave);
-    }
-    int nArgs = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&nArgs, args.data());
-    if (benchmark::ReportUnrecognizedArguments(nArgs, args.data())) {
+    if (!bench_args::InitializeRepeatedInRandomOrder(argc, argv)) {
         return 1;
     }
     int qtArgc = 1;

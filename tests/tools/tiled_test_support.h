@@ -12,38 +12,15 @@
 #include "tiled_layer_data.h"
 #include "tool_test_support.h"
 
-template <typename Run>
-ToolRun Captured(Run run) {
-    char* pOut = nullptr;
-    char* pErr = nullptr;
-    size_t nOut = 0;
-    size_t nErr = 0;
-    std::FILE* out = open_memstream(&pOut, &nOut);
-    std::FILE* err = open_memstream(&pErr, &nErr);
-    ToolRun result;
-    if (out == nullptr || err == nullptr) {
-        ADD_FAILURE() << "open_memstream failed";
-        return result;
-    }
-    result.status = run(out, err);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(pOut, nOut);
-    result.err.assign(pErr, nErr);
-    free(pOut);
-    free(pErr);
-    return result;
-}
-
 inline ToolRun Export(const std::string& map, const std::string& output, const std::string& sprites,
                       const std::string& tileset = "") {
-    return Captured([&](std::FILE* out, std::FILE* err) {
+    return RunCaptured([&](std::FILE* out, std::FILE* err) {
         return RunExport({map, output, sprites, tileset}, out, err);
     });
 }
 
 inline ToolRun Import(const std::string& input, const std::string& output) {
-    return Captured([&](std::FILE* out, std::FILE* err) {
+    return RunCaptured([&](std::FILE* out, std::FILE* err) {
         return RunImport({input, output}, out, err);
     });
 }

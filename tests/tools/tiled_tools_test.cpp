@@ -191,7 +191,7 @@ TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
                           .status,
                       0);
             ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
-            const ToolRun rendered = Captured([&](std::FILE* out, std::FILE* err) {
+            const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
                 return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
             });
             ASSERT_EQ(rendered.status, 0) << rendered.err;
