@@ -57,7 +57,8 @@ bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& f
     return true;
 }
 
-bool ReadMapAsShown(const std::string& path, Field& field, const char* szDoing, std::FILE* err) {
+bool ReadMapAsShown(const std::string& path, const std::string& name, Field& field,
+                    const char* szDoing, std::FILE* err) {
     std::vector<uint8_t> bytes;
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
@@ -65,9 +66,9 @@ bool ReadMapAsShown(const std::string& path, Field& field, const char* szDoing, 
         return false;
     }
     if (read == MapRead::CutShort) {
-        std::fputs(FormatDiagnostic(path, diagnostics.back()).c_str(), err);
+        std::fputs(FormatDiagnostic(name, diagnostics.back()).c_str(), err);
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_SHOWN_CUT_SHORT, path.c_str(), szDoing);
+        std::fprintf(err, TEXT_SHOWN_CUT_SHORT, name.c_str(), szDoing);
     }
     return true;
 }

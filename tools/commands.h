@@ -34,8 +34,9 @@ bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& f
 // Reads one file as CheckMapFile does, for a command that goes on with the field the editor would
 // show. A file whose read was cut short is still taken, as the editor opens it with a warning:
 // its last diagnostic is printed on err, then that the command goes on (szDoing: "rendering") with
-// the part that was read.
-bool ReadMapAsShown(const std::string& path, Field& field, const char* szDoing, std::FILE* err);
+// the part that was read. Both name the file as name (git's name of a copy it made, say).
+bool ReadMapAsShown(const std::string& path, const std::string& name, Field& field,
+                    const char* szDoing, std::FILE* err);
 
 // Says on err that memory ran out, for a command that catches std::bad_alloc at its boundary.
 int ReportOutOfMemory(std::FILE* err);

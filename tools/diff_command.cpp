@@ -64,19 +64,7 @@ bool ReadSide(const Side& side, Field& field, std::FILE* err) {
         ClearField(field);
         return true;
     }
-    std::vector<uint8_t> bytes;
-    MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
-    if (!CheckMapFile(side.path, bytes, field, read, diagnostics, err)) {
-        return false;
-    }
-    if (read == MapRead::CutShort) {
-        // The editor opens such a file with a warning and shows what it read; so does this.
-        std::fputs(FormatDiagnostic(side.name, diagnostics.back()).c_str(), err);
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_DIFF_CUT_SHORT, side.name.c_str());
-    }
-    return true;
+    return ReadMapAsShown(side.path, side.name, field, "comparing", err);
 }
 
 }  // namespace

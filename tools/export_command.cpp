@@ -93,7 +93,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     }
     Field field{};
     // A cut-short file is shown as the editor shows it, with its warning.
-    if (!ReadMapAsShown(options.map, field, "exporting", err)) {
+    if (!ReadMapAsShown(options.map, options.map, field, "exporting", err)) {
         return EXIT_TROUBLE;
     }
 

@@ -50,7 +50,7 @@ constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
 constexpr const char* TEXT_NO_DEFAULT_SPRITES =
     "no sprite sheet found (%s); rendering the grid alone\n";
-// The path, then what the command does with the field: "rendering", "exporting".
+// The file, then what the command does with the field: "rendering", "exporting", "comparing".
 constexpr const char* TEXT_SHOWN_CUT_SHORT =
     "%s: %s the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_STDOUT_NAME = "standard output";
@@ -170,8 +170,6 @@ constexpr const char* TEXT_DIFF_ADDED = " (new file)";
 constexpr const char* TEXT_DIFF_DELETED = " (deleted file)";
 constexpr const char* TEXT_DIFF_UNMERGED =
     "%s: unmerged, no cell diff until the merge is resolved\n";
-constexpr const char* TEXT_DIFF_CUT_SHORT =
-    "%s: comparing the part that was read, as the editor shows it\n";
 constexpr const char* TEXT_DIFF_OPERANDS = "needs OLD and NEW, or git's 7 or 9 arguments; got %d";
 constexpr const char* TEXT_MERGE_CONFLICT =
     "%s:%d:%d: conflict: base '%c', ours '%c', theirs '%c'\n";
