@@ -92,7 +92,6 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         return EXIT_TROUBLE;
     }
     Field field{};
-    // A cut-short file is shown as the editor shows it, with its warning.
     if (!ReadMapAsShown(options.map, options.map, field, "exporting", err)) {
         return EXIT_TROUBLE;
     }

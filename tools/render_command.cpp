@@ -17,7 +17,6 @@ namespace {
 
 int Render(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     Field field{};
-    // A cut-short file is shown as the editor shows it, with its warning.
     if (!ReadMapAsShown(options.map, options.map, field, "rendering", err)) {
         return EXIT_TROUBLE;
     }

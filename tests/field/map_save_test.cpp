@@ -167,6 +167,16 @@ int FailOneStep(SaveStep step) {
     return step == g_failAt ? g_failWith : 0;
 }
 
+// Installs FailOneStep with nothing to fail yet, whatever an earlier test left in its settings.
+void InstallFailOneStep() {
+    g_failAt = SaveStep::Begin;
+    g_failWith = 0;
+    g_bNoUnnamed = false;
+    g_watchedDir.clear();
+    g_widestTemporaryMode = 0;
+    SetSaveStepHook(FailOneStep);
+}
+
 int KillAtStep(SaveStep step) {
     if (step == g_failAt) {
         raise(SIGKILL);
@@ -208,7 +218,7 @@ TEST_F(SaveMapFileTest, EachStepThatFailsLeavesTheOldFileAndNothingElse) {
         {"named: rename", SaveStep::Replace, true, EIO, false},
     };
     const std::string level = Path("level.txt");
-    SetSaveStepHook(FailOneStep);
+    InstallFailOneStep();
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.szName);
         WriteFile(level, OLD_CONTENT, 0640);
@@ -236,9 +246,7 @@ TEST_F(SaveMapFileTest, EachStepThatFailsLeavesTheOldFileAndNothingElse) {
 // A file someone put where the temporary would go is neither written nor removed.
 TEST_F(SaveMapFileTest, AFilePlantedAtTheTemporarysNameIsLeftAlone) {
     const std::string planted = Path(".level.txt." + std::to_string(getpid()) + "-0.tmp");
-    SetSaveStepHook(FailOneStep);
-    g_failAt = SaveStep::Begin;
-    g_failWith = 0;
+    InstallFailOneStep();
     for (const bool bNamed : {true, false}) {
         SCOPED_TRACE(bNamed ? "named temporary" : "unnamed, then named to rename");
         g_bNoUnnamed = bNamed;
@@ -256,11 +264,9 @@ TEST_F(SaveMapFileTest, TheTemporaryIsNeverWiderThanTheFinalBits) {
     const std::string level = Path("level.txt");
     WriteFile(level, OLD_CONTENT, 0600);
     const mode_t mask = umask(0);
-    SetSaveStepHook(FailOneStep);
-    g_failAt = SaveStep::Begin;
+    InstallFailOneStep();
     g_bNoUnnamed = true;  // only a named temporary can be looked at from outside
     g_watchedDir = m_dir;
-    g_widestTemporaryMode = 0;
     const int err = SaveMapFile(level.c_str(), SampleField());
     g_watchedDir.clear();
     umask(mask);
