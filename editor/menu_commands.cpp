@@ -56,7 +56,7 @@ void CEditor::OnOpenMap() {
     if (!ChoosePath(OpenRequest(), TEXT_CANNOT_OPEN)) {
         return;
     }
-    std::FILE* stream = OpenMapFile(m_szPath);
+    std::FILE* stream = OpenRegularFile(m_szPath);
     if (stream == nullptr) {
         m_services.MessageBox(TEXT_CANNOT_OPEN, TEXT_CAPTION_ERROR, MB_OK);
         return;

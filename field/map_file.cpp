@@ -80,7 +80,7 @@ bool WriteMap(std::FILE* stream, const Field& field) {
     return bWritten && std::fflush(stream) == 0;
 }
 
-std::FILE* OpenMapFile(const char* path) {
+std::FILE* OpenRegularFile(const char* path) {
     // Opening a FIFO waits for a writer and opening a device may act on it, so anything but a
     // regular file is turned away by name first; the descriptor's own type settles it, since the
     // name may lead elsewhere by the time it is opened.

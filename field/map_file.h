@@ -29,7 +29,8 @@ void FormatMap(const Field& field, char (&text)[MAP_FILE_BYTES]);
 // when any byte did not reach the file. Does not close the stream.
 bool WriteMap(std::FILE* stream, const Field& field);
 
-// Opens a map file for reading without ever blocking: a FIFO, a device or a folder is refused
-// (errno EINVAL or EISDIR) before a byte is read, since none of them is a map and reading one
-// could wait or run forever. Returns null with errno set when the file cannot be read.
-std::FILE* OpenMapFile(const char* path);
+// Opens a regular file (a map, the sprite sheet) for reading without ever blocking: a FIFO, a
+// device or a folder is refused (errno EINVAL or EISDIR) before a byte is read, since none of them
+// is a map or a picture and reading one could wait or run forever. Returns null with errno set
+// when the file cannot be read.
+std::FILE* OpenRegularFile(const char* path);

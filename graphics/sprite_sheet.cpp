@@ -1,13 +1,11 @@
 #include "sprite_sheet.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "map_file.h"
 
 namespace {
 
@@ -111,21 +109,9 @@ int32_t CSpriteSheet::Load(const char* path) {
     if (path == nullptr) {
         return 1;
     }
-    // Only a regular file is a sheet: a FIFO would wait for a writer, a device could be read
-    // forever, a directory cannot be read at all. Like a missing file they leave the sheet alone.
-    // The name is checked before it is opened, since opening a device may act on it, and the
-    // descriptor after, since the name may lead elsewhere by then.
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 1;
-    }
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return 1;
-    }
-    std::FILE* stream = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (stream = fdopen(fd, "rb")) == nullptr) {
-        close(fd);  // only opened for reading: nothing to lose
+    // Only a regular file is a sheet; like a missing file, anything else leaves the sheet alone.
+    std::FILE* stream = OpenRegularFile(path);
+    if (stream == nullptr) {
         return 1;
     }
     const int32_t result = LoadFrom(stream);
