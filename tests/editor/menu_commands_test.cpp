@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "editor.h"
 #include "scripted_services.h"
+#include "special_files.h"
 #include "test_support.h"
 #include "texts.h"
 
@@ -141,9 +143,20 @@ TEST_F(MenuCommands, OpeningAnEmptyFileEmptiesTheFieldAndRepaints) {
     EXPECT_EQ(m_services.m_nInvalidates, 1);
 }
 
+// A FIFO and a device are refused at once, never read: a FIFO would block the window, a device
+// of NUL bytes would never end.
 TEST_F(MenuCommands, FilesThatCannotBeOpenedKeepTheFieldAndThePath) {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-    for (const char* name : {"missing.txt", "folder"}) {
+    ASSERT_EQ(mkfifo(Path("fifo.txt").c_str(), 0644), 0);
+    const bool bDevice = MakeZeroDevice(Path("zero.txt"));
+    if (!bDevice) {
+        std::printf("no device node could be made here; the device case is left out\n");
+    }
+    const Watchdog watchdog(20);
+    for (const char* name : {"missing.txt", "folder", "fifo.txt", "zero.txt"}) {
+        if (!bDevice && std::string(name) == "zero.txt") {
+            continue;
+        }
         ScriptedServices services;
         CEditor editor(services);
         editor.m_field[1][1] = CELL_BANG;
