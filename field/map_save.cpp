@@ -66,13 +66,11 @@ class UniqueFd {
 // descriptor, so a folder renamed or replaced meanwhile does not redirect the save.
 struct Place {
     UniqueFd dir;
-    bool bDirReadable = true;  // false: opened only as a path, which cannot be synced
     std::string name;
 };
 
 int OpenFolder(int base, const std::string& folder, Place& place) {
     place.dir = UniqueFd(openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    place.bDirReadable = place.dir.Ok();
     if (!place.dir.Ok() && errno == EACCES) {
         // A folder one may enter and write but not list still takes the save.
         place.dir = UniqueFd(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -307,11 +305,9 @@ int Sync(int fd, SaveStep step) {
 }
 
 // Makes the folder's new entry durable. The content is already safe, so a failure here is not
-// worth reporting as a failed save.
+// worth reporting as a failed save (a folder opened only as a path cannot be synced at all).
 void SyncFolder(const Place& place) {
-    if (place.bDirReadable) {
-        fsync(place.dir.Get());
-    }
+    fsync(place.dir.Get());
 }
 
 std::vector<std::string> AttributeNames(int fd, int& err) {
@@ -610,12 +606,10 @@ int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pRead
     }
     // The old bytes: compared with what was read, and held back for a rewrite in place.
     std::vector<uint8_t> old;
-    bool bOldRead = false;
     if (pReadFrom != nullptr) {
         if (const int err = ReadAll(target.Get(), st.st_size, old); err != 0) {
             return err;
         }
-        bOldRead = true;
         if (!std::equal(old.begin(), old.end(), pReadFrom->bytes.begin(), pReadFrom->bytes.end())) {
             return SAVE_FILE_CHANGED;
         }
@@ -624,15 +618,13 @@ int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pRead
     if (err == RETRY_NAMED) {
         err = ReplaceByRename(place, target.Get(), st, text, false);
     }
-    if (err == REWRITE_IN_PLACE && !bOldRead) {
-        err = ReadAll(target.Get(), st.st_size, old);
-        if (err != 0) {
-            return err;
+    if (err != REWRITE_IN_PLACE) {
+        return err;
+    }
+    if (pReadFrom == nullptr) {
+        if (const int readErr = ReadAll(target.Get(), st.st_size, old); readErr != 0) {
+            return readErr;
         }
-        err = REWRITE_IN_PLACE;
     }
-    if (err == REWRITE_IN_PLACE) {
-        err = RewriteInPlace(target.Get(), old, text);
-    }
-    return err;
+    return RewriteInPlace(target.Get(), old, text);
 }
