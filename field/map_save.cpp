@@ -427,6 +427,20 @@ int WriteNew(const Temporary& temp, const char (&text)[MAP_FILE_BYTES]) {
     return WriteAllAt(temp.Fd(), text, sizeof text);
 }
 
+// Renames the named, finished temporary over the target's name, and keeps it there.
+int RenameOverTarget(const Place& place, Temporary& temp) {
+    if (const int err = Step(SaveStep::Replace); err != 0) {
+        return err;
+    }
+    if (renameat(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
+                 place.name.c_str()) != 0) {
+        return errno;
+    }
+    temp.Kept();
+    SyncFolder(place);
+    return 0;
+}
+
 // The new file where there is none.
 int SaveNew(const Place& place, const char (&text)[MAP_FILE_BYTES], bool bUnnamed) {
     Temporary temp(place);
@@ -449,16 +463,7 @@ int SaveNew(const Place& place, const char (&text)[MAP_FILE_BYTES], bool bUnname
         SyncFolder(place);
         return 0;
     }
-    if (const int e = Step(SaveStep::Replace); e != 0) {
-        return e;
-    }
-    if (renameat(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
-                 place.name.c_str()) != 0) {
-        return errno;
-    }
-    temp.Kept();
-    SyncFolder(place);
-    return 0;
+    return RenameOverTarget(place, temp);
 }
 
 // Replaces the target (open as target, status st) by a new file made like it, renamed over it.
@@ -490,19 +495,7 @@ int ReplaceByRename(const Place& place, int target, const struct stat& st,
             err = RETRY_NAMED;
         }
     }
-    if (err == 0) {
-        err = Step(SaveStep::Replace);
-    }
-    if (err == 0 && renameat(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
-                             place.name.c_str()) != 0) {
-        err = errno;
-    }
-    if (err != 0) {
-        return err;
-    }
-    temp.Kept();
-    SyncFolder(place);
-    return 0;
+    return err != 0 ? err : RenameOverTarget(place, temp);
 }
 
 // Overwrites the target's bytes where it is (same inode, same links, same everything), with the
