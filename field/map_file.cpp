@@ -80,7 +80,7 @@ bool WriteMap(std::FILE* stream, const Field& field) {
     return bWritten && std::fflush(stream) == 0;
 }
 
-std::FILE* OpenRegularFile(const char* path) {
+std::FILE* OpenRegularFile(const char* path, uint64_t* pSize) {
     // Opening a FIFO waits for a writer and opening a device may act on it, so anything but a
     // regular file is turned away by name first; the descriptor's own type settles it, since the
     // name may lead elsewhere by the time it is opened.
@@ -112,6 +112,10 @@ std::FILE* OpenRegularFile(const char* path) {
         err = errno;
         close(fd);
         errno = err;
+        return nullptr;
+    }
+    if (pSize != nullptr) {
+        *pSize = static_cast<uint64_t>(st.st_size);
     }
     return stream;
 }

@@ -32,5 +32,5 @@ bool WriteMap(std::FILE* stream, const Field& field);
 // Opens a regular file (a map, the sprite sheet) for reading without ever blocking: a FIFO, a
 // device or a folder is refused (errno EINVAL or EISDIR) before a byte is read, since none of them
 // is a map or a picture and reading one could wait or run forever. Returns null with errno set
-// when the file cannot be read.
-std::FILE* OpenRegularFile(const char* path);
+// when the file cannot be read; with pSize, also gives the file's size.
+std::FILE* OpenRegularFile(const char* path, uint64_t* pSize = nullptr);

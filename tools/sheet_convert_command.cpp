@@ -44,7 +44,7 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     const std::string& input = options.input;
     std::FILE* stream = nullptr;
     uint64_t nFileSize = 0;
-    if (const int e = OpenRegularFile(input, stream, nFileSize); e != 0) {
+    if (const int e = OpenSheetInput(input, stream, nFileSize); e != 0) {
         return CannotRead(err, input, ReadErrorText(e));
     }
     RgbaPicture picture;

@@ -1,9 +1,5 @@
 #include "sheet_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "field.h"
+#include "map_file.h"
 #include "texts.h"
 
 namespace {
@@ -111,38 +108,14 @@ bool IsShortRead(SheetRefusal refusal) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, std::FILE*& stream, uint64_t& nSize) {
-    stream = nullptr;
+int OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize) {
     nSize = 0;
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return errno;
+    stream = OpenRegularFile(path.c_str(), &nSize);
+    if (stream != nullptr) {
+        return 0;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int e = errno;
-        close(fd);
-        return e;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        return NOT_REGULAR_FILE;
-    }
-    nSize = static_cast<uint64_t>(info.st_size);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int e = errno;
-        close(fd);
-        return e;
-    }
-    stream = fdopen(fd, "rb");
-    if (stream == nullptr) {
-        const int e = errno;
-        close(fd);
-        return e;
-    }
-    return 0;
+    // The open names a folder, a FIFO or a device by EISDIR or EINVAL.
+    return errno == EISDIR || errno == EINVAL ? NOT_REGULAR_FILE : errno;
 }
 
 std::string ReadErrorText(int e) {
@@ -159,7 +132,7 @@ int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport&
                   uint64_t& nFileSize) {
     report = SheetLoadReport{};
     std::FILE* stream = nullptr;
-    if (const int e = OpenRegularFile(path, stream, nFileSize); e != 0) {
+    if (const int e = OpenSheetInput(path, stream, nFileSize); e != 0) {
         return e;
     }
     errno = 0;

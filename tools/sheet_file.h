@@ -18,9 +18,9 @@ constexpr int NOT_REGULAR_FILE = -1;
 
 // Opens path for reading when it is a regular file (a FIFO or device is never waited on).
 // Returns 0 with stream set (the caller closes it), else an errno or NOT_REGULAR_FILE.
-int OpenRegularFile(const std::string& path, std::FILE*& stream, uint64_t& nSize);
+int OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize);
 
-// The words for an error code of OpenRegularFile or LoadSheetFile.
+// The words for an error code of OpenSheetInput or LoadSheetFile.
 std::string ReadErrorText(int e);
 
 // Loads path with the editor's own loader. Returns 0 when the loader gave its verdict (in
