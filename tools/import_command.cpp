@@ -103,29 +103,7 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
         return EXIT_TROUBLE;
     }
-    if (options.output == "-") {
-        char* pBytes = nullptr;
-        size_t nBytes = 0;
-        std::FILE* stream = open_memstream(&pBytes, &nBytes);
-        const bool bWritten = stream != nullptr && WriteMap(stream, field);
-        if (stream != nullptr) {
-            std::fclose(stream);
-        }
-        const std::vector<uint8_t> map(pBytes, pBytes + (bWritten ? nBytes : 0));
-        free(pBytes);
-        if (!bWritten) {
-            std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(ENOMEM));
-            return EXIT_TROUBLE;
-        }
-        return WriteOutputFile(map, options.output, out, err);
-    }
-    if (const int eSave = SaveMapFile(options.output.c_str(), field); eSave != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_SAVE, options.output.c_str(), std::strerror(eSave));
-        return EXIT_TROUBLE;
-    }
-    return EXIT_CLEAN;
+    return SaveMapOutput(options.output, field, nullptr, out, err);
 }
 
 namespace {

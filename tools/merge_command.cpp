@@ -1,7 +1,4 @@
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "change_picture.h"
@@ -44,43 +41,6 @@ bool ReadSide(const std::string& path, Field& field, std::FILE* err, std::vector
         pOrigin->bytes = bytes;
     }
     return true;
-}
-
-// The field in the written form, from the editor's own writer.
-bool WrittenForm(const Field& field, std::vector<uint8_t>& bytes) {
-    char* pData = nullptr;
-    size_t nSize = 0;
-    std::FILE* stream = open_memstream(&pData, &nSize);
-    if (stream == nullptr) {
-        return false;
-    }
-    const bool bWritten = WriteMap(stream, field);
-    const bool bClosed = std::fclose(stream) == 0;
-    if (bWritten && bClosed) {
-        bytes.assign(pData, pData + nSize);
-    }
-    std::free(pData);
-    return bWritten && bClosed;
-}
-
-int WriteResult(const std::string& target, const Field& field, const MapFileOrigin* pOrigin,
-                std::FILE* out, std::FILE* err) {
-    if (target == "-") {
-        std::vector<uint8_t> bytes;
-        if (!WrittenForm(field, bytes)) {
-            std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME, std::strerror(ENOMEM));
-            return EXIT_TROUBLE;
-        }
-        return WriteOutputFile(bytes, target, out, err);
-    }
-    if (const int eSave = SaveMapFile(target.c_str(), field, pOrigin); eSave != 0) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_SAVE, target.c_str(),
-                     eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
-        return EXIT_TROUBLE;
-    }
-    return EXIT_CLEAN;
 }
 
 }  // namespace
@@ -129,7 +89,7 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
             return EXIT_TROUBLE;
         }
     }
-    if (WriteResult(target, merge.merged, bIntoOurs ? &oursOrigin : nullptr, out, err) !=
+    if (SaveMapOutput(target, merge.merged, bIntoOurs ? &oursOrigin : nullptr, out, err) !=
         EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }

@@ -16,21 +16,9 @@ namespace {
 // Whether the bytes are exactly what saving the field writes: then the file needs no rewrite.
 // It is what "no diagnostic" means, without making any.
 bool IsWrittenForm(const std::vector<uint8_t>& bytes, const Field& field) {
-    if (bytes.size() != static_cast<size_t>(MAP_FILE_BYTES)) {
-        return false;
-    }
-    const uint8_t* p = bytes.data();
-    for (const auto& row : field) {
-        for (uint8_t kind : row) {
-            if (*p++ != static_cast<uint8_t>(KIND_CHARS[kind])) {
-                return false;
-            }
-        }
-        if (*p++ != '\r' || *p++ != '\n') {
-            return false;
-        }
-    }
-    return true;
+    char text[MAP_FILE_BYTES];
+    FormatMap(field, text);
+    return bytes.size() == sizeof text && std::memcmp(bytes.data(), text, sizeof text) == 0;
 }
 
 int Normalize(const std::vector<std::string>& files, const NormalizeOptions& options,
@@ -77,11 +65,7 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
             continue;
         }
         origin.bytes = bytes;
-        if (const int eSave = SaveMapFile(path.c_str(), field, &origin); eSave != 0) {
-            std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(
-                err, TEXT_CANNOT_SAVE, path.c_str(),
-                eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
+        if (SaveMapTo(path, field, &origin, err) != EXIT_CLEAN) {
             status = EXIT_TROUBLE;
             continue;
         }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "map_file.h"
 #include "texts.h"
 
 namespace {
@@ -180,6 +181,27 @@ int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output
     std::fprintf(err, TEXT_CANNOT_WRITE, bStdout ? TEXT_STDOUT_NAME : output.c_str(),
                  std::strerror(e));
     return EXIT_TROUBLE;
+}
+
+int SaveMapTo(const std::string& path, const Field& field, const MapFileOrigin* pOrigin,
+              std::FILE* err) {
+    if (const int eSave = SaveMapFile(path.c_str(), field, pOrigin); eSave != 0) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(),
+                     eSave == SAVE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ : std::strerror(eSave));
+        return EXIT_TROUBLE;
+    }
+    return EXIT_CLEAN;
+}
+
+int SaveMapOutput(const std::string& target, const Field& field, const MapFileOrigin* pOrigin,
+                  std::FILE* out, std::FILE* err) {
+    if (target == "-") {
+        char text[MAP_FILE_BYTES];
+        FormatMap(field, text);
+        return WriteOutputFile(std::vector<uint8_t>(text, text + sizeof text), target, out, err);
+    }
+    return SaveMapTo(target, field, pOrigin, err);
 }
 
 int FlushOut(std::FILE* out, std::FILE* err) {
