@@ -79,7 +79,7 @@ bool LoadSheet(const std::string& named, CSpriteSheet& sprites, std::FILE* err) 
     if (!named.empty()) {
         if (sprites.Load(named.c_str()) != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_LOAD_SPRITES, named.c_str());
+            std::fprintf(err, TEXT_NO_SPRITES, named.c_str());
             return false;
         }
         return true;

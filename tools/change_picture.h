@@ -32,7 +32,7 @@ struct MarkedCell {
 void MarkCells(const std::vector<MarkedCell>& cells, CSpriteSheet& sprites, MapImage& image);
 
 struct ChangePicture {
-    std::string output;   // a file name; the commands refuse "-" as their text has stdout
+    std::string output;   // a file name, or "-" for standard output where that is free
     std::string sprites;  // empty: the default lookup, as render's
     int32_t nScale = 1;
 };

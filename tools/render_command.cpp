@@ -1,16 +1,10 @@
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 
+#include "change_picture.h"
 #include "command.h"
 #include "commands.h"
-#include "compose.h"
-#include "map_bytes.h"
-#include "output_file.h"
 #include "png_writer.h"
-#include "sheet_location.h"
-#include "sprite_sheet.h"
 #include "texts.h"
 
 namespace {
@@ -21,37 +15,9 @@ int Render(const RenderOptions& options, std::FILE* out, std::FILE* err) {
         return EXIT_TROUBLE;
     }
 
-    CSpriteSheet sprites;
-    const bool bDefaultSheet = options.sprites.empty();
-    const int32_t nLoaded =
-        bDefaultSheet ? LoadSheetWithFallback(sprites) : sprites.Load(options.sprites.c_str());
-    if (nLoaded != 0 && !bDefaultSheet) {
-        // A sheet the user named has no stand-in: a picture without it is not what was asked.
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_NO_SPRITES, options.sprites.c_str());
-        return EXIT_TROUBLE;
-    }
-    if (nLoaded != 0) {
-        // Both places the lookup tried, so that a missing installed sheet shows too.
-        std::string tried = std::string("./") + SHEET_FILE_NAME;
-        if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
-            tried += ", " + installed;
-        }
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, tried.c_str());
-    }
-    sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
-    const auto image = std::make_unique<MapImage>();
-    ComposeFieldImage(field, sprites, *image);
-
-    std::vector<uint8_t> png;
-    std::string error;
-    if (!EncodeFieldPng(*image, options.nScale, png, error)) {
-        std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_ENCODE, options.output.c_str(), error.c_str());
-        return EXIT_TROUBLE;
-    }
-    return WriteOutputFile(png, options.output, out, err);
+    // The level as it is: a picture of a change with no cell marked.
+    return WriteChangePicture({options.output, options.sprites, options.nScale}, field, {}, out,
+                              err);
 }
 
 }  // namespace

@@ -179,6 +179,5 @@ constexpr const char* TEXT_MERGE_CONFLICTS =
     "%s: %d conflict%s, our kind kept in each; %d cell%s from theirs merged\n";
 constexpr const char* TEXT_MERGE_CUT_SHORT =
     "%s: cannot merge: the read was cut short, and the merge would drop what follows the cut\n";
-constexpr const char* TEXT_CANNOT_LOAD_SPRITES = "%s: cannot load the sprite sheet\n";
 constexpr const char* TEXT_PNG_NOT_STDOUT =
     "--png needs a file name: standard output carries the cell lines";
