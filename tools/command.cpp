@@ -6,15 +6,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "text_format.h"
 #include "texts.h"
 
 namespace {
-
-std::string Format(const char* format, const std::string& value) {
-    std::string text = format;
-    const size_t at = text.find("%s");
-    return at == std::string::npos ? text : text.replace(at, 2, value);
-}
 
 // The row of info whose names include name. Every command binds its own rows, and the table test
 // binds every command, so a row that is missing is a mistake found before anyone runs the tool.
@@ -33,7 +28,7 @@ const OptionInfo& Row(const CommandInfo& info, const char* name) {
 
 // An empty value would quietly stand for "not given".
 std::string NotEmpty(const std::string& value, const std::string& spelling) {
-    return value.empty() ? Format(TEXT_MISSING_VALUE, spelling) : std::string();
+    return value.empty() ? Quoted(TEXT_MISSING_VALUE, spelling) : std::string();
 }
 
 std::string LongestName(const OptionInfo& option) {
@@ -143,7 +138,7 @@ CLI::Option* AddNumber(CLI::App& app, const CommandInfo& info, const char* name,
             bDigits = bDigits && c >= '0' && c <= '9';
         }
         const long n = bDigits ? std::strtol(text.c_str(), nullptr, 10) : nMin - 1L;
-        return n >= nMin && n <= nMax ? std::string() : Format(badValue, text);
+        return n >= nMin && n <= nMax ? std::string() : Quoted(badValue, text);
     };
     return app.add_option(row.names, nValue, row.help)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)

@@ -38,6 +38,9 @@ bool CheckMapFile(const std::string& path, std::vector<uint8_t>& bytes, Field& f
 bool ReadMapAsShown(const std::string& path, const std::string& name, Field& field,
                     const char* szDoing, std::FILE* err);
 
+// A usage error of the command context ("korridon-map render"): one line on err, exit 2.
+int UsageError(std::FILE* err, const std::string& context, const std::string& what);
+
 // Says on err that memory ran out, for a command that catches std::bad_alloc at its boundary.
 int ReportOutOfMemory(std::FILE* err);
 

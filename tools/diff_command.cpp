@@ -52,12 +52,6 @@ bool GitForm(const std::vector<std::string>& f) {
            IsGitHex(f[5]) && IsGitMode(f[6]);
 }
 
-int UsageError(std::FILE* err, const std::string& what) {
-    const std::string context = std::string(TOOL_NAME) + " diff";
-    std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
-    return EXIT_TROUBLE;
-}
-
 // Reads a side as the editor opens it; an absent side is the empty field.
 bool ReadSide(const Side& side, Field& field, std::FILE* err) {
     if (side.path == ABSENT_FILE) {
@@ -87,10 +81,10 @@ int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err) {
     } else {
         std::string what = TEXT_DIFF_OPERANDS;
         what.replace(what.find("%d"), 2, std::to_string(f.size()));
-        return UsageError(err, what);
+        return UsageError(err, std::string(TOOL_NAME) + " diff", what);
     }
     if (options.png == "-") {
-        return UsageError(err, TEXT_PNG_NOT_STDOUT);
+        return UsageError(err, std::string(TOOL_NAME) + " diff", TEXT_PNG_NOT_STDOUT);
     }
 
     Field before{};

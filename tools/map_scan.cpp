@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "field.h"
+#include "text_format.h"
 #include "texts.h"
 
 namespace {
@@ -234,18 +235,6 @@ class CScanner {
     size_t m_nLineStart = 0;
     size_t m_nRunEnd = SIZE_MAX;  // the offset just past the last byte of the current run
 };
-
-// C varargs on purpose: the format attribute lets the compiler check every call's arguments.
-// NOLINTNEXTLINE(cert-dcl50-cpp)
-[[gnu::format(printf, 1, 2)]] std::string Printf(const char* format, ...) {
-    char text[256];
-    std::va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return n < 0 ? std::string()
-                 : std::string(text, std::min(static_cast<size_t>(n), sizeof text - 1));
-}
 
 // The bytes of a run; a run of one byte value names it once (the message counts it).
 std::string ByteValues(const MapDiagnostic& d) {

@@ -13,20 +13,15 @@
 #include "command.h"
 #include "commands.h"
 #include "output_file.h"
+#include "text_format.h"
 #include "texts.h"
-
-namespace {
-
-std::string Quoted(const char* format, std::string_view arg) {
-    std::string text = format;
-    const size_t at = text.find("%s");
-    return at == std::string::npos ? text : text.replace(at, 2, arg);
-}
 
 int UsageError(std::FILE* err, const std::string& context, const std::string& what) {
     std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
     return EXIT_TROUBLE;
 }
+
+namespace {
 
 int ShowText(std::FILE* out, std::FILE* err, const std::string& text) {
     // A failed fputs leaves the stream's error set, which the flush then reports.

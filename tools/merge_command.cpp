@@ -12,12 +12,6 @@
 
 namespace {
 
-int UsageError(std::FILE* err, const std::string& what) {
-    const std::string context = std::string(TOOL_NAME) + " merge";
-    std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());
-    return EXIT_TROUBLE;
-}
-
 // A side cut short is refused: the merge would quietly drop whatever followed the cut.
 // With pOrigin, the file is stamped before it is read and the origin holds its bytes afterwards,
 // so that the result replaces only what was read.
@@ -47,7 +41,7 @@ bool ReadSide(const std::string& path, Field& field, std::FILE* err, std::vector
 
 int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     if (options.png == "-") {
-        return UsageError(err, TEXT_PNG_NOT_STDOUT);
+        return UsageError(err, std::string(TOOL_NAME) + " merge", TEXT_PNG_NOT_STDOUT);
     }
     const std::string& target = options.output.empty() ? options.ours : options.output;
     const bool bStdout = target == "-";

@@ -8,6 +8,7 @@
 
 #include "field.h"
 #include "map_file.h"
+#include "text_format.h"
 #include "texts.h"
 
 namespace {
@@ -17,17 +18,6 @@ constexpr uint16_t PNG_SIGNATURE = 0x5089;  // the first two bytes of every PNG 
 
 // A C variadic function, since only one can carry the attribute that has the compiler check
 // every call's arguments against its format.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 const char* CompressionName(uint32_t compression) {
     switch (compression) {
         case 0:
@@ -53,15 +43,15 @@ std::string CompressionRule(uint32_t compression) {
     switch (compression) {
         case 1:
         case 2:
-            return Format(TEXT_RULE_RLE, CompressionName(compression));
+            return Printf(TEXT_RULE_RLE, CompressionName(compression));
         case 3:
         case 6:
             return TEXT_RULE_BITFIELDS;
         case 4:
         case 5:
-            return Format(TEXT_RULE_EMBEDDED, CompressionName(compression));
+            return Printf(TEXT_RULE_EMBEDDED, CompressionName(compression));
         default:
-            return Format(TEXT_RULE_COMPRESSION, compression);
+            return Printf(TEXT_RULE_COMPRESSION, compression);
     }
 }
 
@@ -70,12 +60,12 @@ std::string BitCountRule(uint16_t bitCount) {
         case 1:
         case 2:
         case 4:
-            return Format(TEXT_RULE_BITS_FEW, bitCount);
+            return Printf(TEXT_RULE_BITS_FEW, bitCount);
         case 16:
         case 32:
-            return Format(TEXT_RULE_BITS_DEEP, bitCount);
+            return Printf(TEXT_RULE_BITS_DEEP, bitCount);
         default:
-            return Format(TEXT_RULE_BITS_OTHER, bitCount);
+            return Printf(TEXT_RULE_BITS_OTHER, bitCount);
     }
 }
 
@@ -156,7 +146,7 @@ std::string RefusalText(const SheetLoadReport& r) {
         case SheetRefusal::SHORT_HEADERS:
             return TEXT_RULE_SHORT_HEADERS;
         case SheetRefusal::PLANES:
-            text = Format(TEXT_RULE_PLANES, r.nPlanes);
+            text = Printf(TEXT_RULE_PLANES, r.nPlanes);
             break;
         case SheetRefusal::COMPRESSION:
             text = CompressionRule(r.nCompression);
@@ -166,34 +156,34 @@ std::string RefusalText(const SheetLoadReport& r) {
             break;
         case SheetRefusal::INFO_HEADER_SIZE:
             text = r.nInfoSize == 12 ? std::string(TEXT_RULE_CORE_HEADER)
-                                     : Format(TEXT_RULE_INFO_HEADER, r.nInfoSize);
+                                     : Printf(TEXT_RULE_INFO_HEADER, r.nInfoSize);
             break;
         case SheetRefusal::WIDTH:
             text = r.nWidth > 0 ? TooLargeText(r.nWidth, 1)
-                                : Format(TEXT_RULE_NO_WIDTH, r.nWidth, SHEET_MAX_SIDE);
+                                : Printf(TEXT_RULE_NO_WIDTH, r.nWidth, SHEET_MAX_SIDE);
             break;
         case SheetRefusal::HEIGHT:
             // A negative height is a picture stored top row first; its size is the magnitude.
-            text = r.nHeight == 0 ? Format(TEXT_RULE_NO_HEIGHT, SHEET_MAX_SIDE)
+            text = r.nHeight == 0 ? Printf(TEXT_RULE_NO_HEIGHT, SHEET_MAX_SIDE)
                                   : TooLargeText(1, std::llabs(int64_t{r.nHeight}));
             break;
         case SheetRefusal::SHORT_INFO_HEADER:
-            text = Format(TEXT_RULE_SHORT_INFO, r.nInfoSize);
+            text = Printf(TEXT_RULE_SHORT_INFO, r.nInfoSize);
             break;
         case SheetRefusal::COLOUR_COUNT:
-            text = Format(TEXT_RULE_COLOURS, r.nClrUsed);
+            text = Printf(TEXT_RULE_COLOURS, r.nClrUsed);
             break;
         case SheetRefusal::SHORT_COLOUR_TABLE:
-            text = Format(TEXT_RULE_SHORT_TABLE, r.nClrUsed == 0 ? 256U : r.nClrUsed);
+            text = Printf(TEXT_RULE_SHORT_TABLE, r.nClrUsed == 0 ? 256U : r.nClrUsed);
             break;
         case SheetRefusal::SHORT_GAP:
-            text = Format(TEXT_RULE_SHORT_GAP, r.nOffBits);
+            text = Printf(TEXT_RULE_SHORT_GAP, r.nOffBits);
             break;
         case SheetRefusal::SHORT_PIXELS: {
             const auto rows =
                 static_cast<unsigned long long>(std::llabs(static_cast<long long>(r.nHeight)));
             const unsigned long long need = r.nRowsStart + r.nRowBytes * rows;
-            text = Format(TEXT_RULE_SHORT_PIXELS, static_cast<unsigned long long>(r.nRowsRead),
+            text = Printf(TEXT_RULE_SHORT_PIXELS, static_cast<unsigned long long>(r.nRowsRead),
                           rows, need);
             break;
         }
@@ -212,22 +202,22 @@ std::string RefusalText(const SheetLoadReport& r) {
 std::string HeaderFieldsText(const SheetLoadReport& r, uint64_t nFileSize) {
     // A PNG's bytes read as BMP fields are noise, and the hint already says what the file is.
     if (!r.bHeaders || r.nSignature == PNG_SIGNATURE) {
-        return Format(TEXT_SHEET_FILE_BYTES, static_cast<unsigned long long>(nFileSize));
+        return Printf(TEXT_SHEET_FILE_BYTES, static_cast<unsigned long long>(nFileSize));
     }
-    std::string text = Format(TEXT_SHEET_FIELDS, r.nWidth, r.nHeight, r.nBitCount, r.nCompression,
+    std::string text = Printf(TEXT_SHEET_FIELDS, r.nWidth, r.nHeight, r.nBitCount, r.nCompression,
                               CompressionName(r.nCompression), r.nInfoSize, r.nClrUsed);
     if (r.nPlanes != 1) {
-        text += Format(TEXT_SHEET_PLANES_FIELD, r.nPlanes);
+        text += Printf(TEXT_SHEET_PLANES_FIELD, r.nPlanes);
     }
     return text;
 }
 
 std::string TooLargeText(int64_t nWidth, int64_t nHeight) {
     if (nWidth > SHEET_MAX_SIDE) {
-        return Format(TEXT_RULE_WIDE, static_cast<long long>(nWidth), SHEET_MAX_SIDE);
+        return Printf(TEXT_RULE_WIDE, static_cast<long long>(nWidth), SHEET_MAX_SIDE);
     }
     if (nHeight > SHEET_MAX_SIDE) {
-        return Format(TEXT_RULE_HIGH, static_cast<long long>(nHeight), SHEET_MAX_SIDE);
+        return Printf(TEXT_RULE_HIGH, static_cast<long long>(nHeight), SHEET_MAX_SIDE);
     }
     return {};
 }
@@ -235,7 +225,7 @@ std::string TooLargeText(int64_t nWidth, int64_t nHeight) {
 std::string TooSmallText(int64_t nWidth, int64_t nHeight, bool bDrawn) {
     std::vector<std::string> parts;
     if (nWidth < SHEET_MIN_WIDTH) {
-        std::string part = Format(TEXT_SMALL_WIDTH, static_cast<int>(nWidth));
+        std::string part = Printf(TEXT_SMALL_WIDTH, static_cast<int>(nWidth));
         if (bDrawn) {
             std::vector<std::string> effects;
             std::vector<char> missing;
@@ -245,12 +235,12 @@ std::string TooSmallText(int64_t nWidth, int64_t nHeight, bool bDrawn) {
                     missing.push_back(KIND_CHARS[static_cast<size_t>(kind)]);
                 } else if (nWidth < left + CELL_SIZE) {
                     effects.push_back(
-                        Format(TEXT_SMALL_CUT, KIND_CHARS[static_cast<size_t>(kind)]));
+                        Printf(TEXT_SMALL_CUT, KIND_CHARS[static_cast<size_t>(kind)]));
                 }
             }
             if (!missing.empty()) {
                 effects.push_back(
-                    Format(missing.size() == 1 ? TEXT_SMALL_MISSING_ONE : TEXT_SMALL_MISSING,
+                    Printf(missing.size() == 1 ? TEXT_SMALL_MISSING_ONE : TEXT_SMALL_MISSING,
                            CharList(missing).c_str()));
             }
             for (size_t i = 0; i < effects.size(); ++i) {
@@ -261,7 +251,7 @@ std::string TooSmallText(int64_t nWidth, int64_t nHeight, bool bDrawn) {
         parts.push_back(part);
     }
     if (nHeight < SHEET_MIN_HEIGHT) {
-        std::string part = Format(TEXT_SMALL_HEIGHT, static_cast<int>(nHeight));
+        std::string part = Printf(TEXT_SMALL_HEIGHT, static_cast<int>(nHeight));
         if (bDrawn) {
             part += std::string(": ") + TEXT_SMALL_ALL_CUT;
         }

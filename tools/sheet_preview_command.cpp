@@ -10,6 +10,7 @@
 #include "sheet_commands.h"
 #include "sheet_file.h"
 #include "sprite_sheet.h"
+#include "text_format.h"
 #include "texts.h"
 
 namespace {
@@ -71,11 +72,8 @@ std::vector<uint8_t> PreviewRgb(CSpriteSheet& sheet, int32_t nScale) {
 
 int RunSheetPreview(const SheetPreviewOptions& options, std::FILE* out, std::FILE* err) {
     if (options.nScale < MIN_SCALE || options.nScale > MAX_SCALE) {
-        const std::string context = std::string(TOOL_NAME) + " sheet preview";
-        char what[128];
-        std::snprintf(what, sizeof what, TEXT_BAD_SCALE, std::to_string(options.nScale).c_str());
-        std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what, context.c_str());
-        return EXIT_TROUBLE;
+        return UsageError(err, std::string(TOOL_NAME) + " sheet preview",
+                          Quoted(TEXT_BAD_SCALE, std::to_string(options.nScale)));
     }
     CSpriteSheet sheet;
     SheetLoadReport report;
