@@ -214,12 +214,14 @@ for page in korridon-editor korridon-map; do
     gzip -dc "$man" | grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' ||
         fail "$page.6.gz does not name /usr/share/korridon-editor/sprite.bmp"
 done
-# Every option korridon-map takes is in its page.
+# The tool's own options are in its page's OPTIONS. Each command's options are held to the
+# command table in COMMANDS by the unit test CommandTable.ManPageDocumentsEveryCommandAndOption.
 if [[ -f $r/usr/share/man/man6/korridon-map.6.gz ]]; then
-    page=$(gzip -dc "$r/usr/share/man/man6/korridon-map.6.gz" | sed 's/\\-/-/g')
-    for option in --help --version --quiet --check --force -o --output --sprites --scale; do
+    page=$(gzip -dc "$r/usr/share/man/man6/korridon-map.6.gz" |
+        sed -n '/^\.SH OPTIONS$/,/^\.SH /{s/\\-/-/g;p}')
+    for option in --help --version; do
         grep -qE -- "^\.B[IR]? (.*[ \",])?$option([ \",]|\$)" <<<"$page" ||
-            fail "the korridon-map page does not document $option"
+            fail "the korridon-map page's OPTIONS do not document $option"
     done
 fi
 
