@@ -51,8 +51,9 @@ rm -rf "$build/out" "$build/root" "$build/run" "$build/shlibdeps"
 tree=$build/work/tree
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
 
-# NEWS.md's newest entry is this version's.
-news=$(sed -n 's/^## \([0-9.]*\) ([0-9-]*)$/\1/p' "$root/NEWS.md" | head -n 1)
+# NEWS.md's newest entry is this version's; its date heads the man pages.
+newest=$(sed -n 's/^## \([0-9.]*\) (\([0-9-]*\))$/\1 \2/p' "$root/NEWS.md" | head -n 1)
+news=${newest% *} release_date=${newest#* }
 [[ $news == "$version" ]] || fail "NEWS.md's newest entry is '$news', the project is $version"
 
 # A packager's ctest and test target in a build without our tests find nothing to run.
@@ -196,32 +197,28 @@ for size in "${sizes[@]}"; do
 done
 
 # Man pages in section 6 with the release's ISO date and version, clean for mandoc's lint down to
-# its style notes (-Tlint implies -W all).
-release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$root/NEWS.md" | head -n 1)
+# its style notes (-Tlint implies -W all), naming the sheet where the package installs it; each
+# decompressed once.
 for page in korridon-editor korridon-map; do
     man=$r/usr/share/man/man6/$page.6.gz
     [[ -f $man ]] || continue
-    gzip -t "$man" || fail "$page.6.gz is not a sound gzip file"
-    gzip -dc "$man" | grep -q "^\.TH ${page^^} 6 $release_date \"$page $version\"" ||
+    text=$build/$page.6
+    gzip -dc "$man" >"$text" || { fail "$page.6.gz is not a sound gzip file"; continue; }
+    grep -q "^\.TH ${page^^} 6 $release_date \"$page $version\"" "$text" ||
         fail "$page.6.gz does not head its page $page(6), $release_date, version $version"
-    lint=$(gzip -dc "$man" | mandoc -Tlint 2>&1) || true
+    lint=$(mandoc -Tlint <"$text" 2>&1) || true
     [[ -z $lint ]] || fail "mandoc: $page: $lint"
-done
-# The pages name the sheet where the package installs it.
-for page in korridon-editor korridon-map; do
-    man=$r/usr/share/man/man6/$page.6.gz
-    [[ -f $man ]] || continue
-    gzip -dc "$man" | grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' ||
+    grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' "$text" ||
         fail "$page.6.gz does not name /usr/share/korridon-editor/sprite.bmp"
-done
-# Every option korridon-map takes is in its page.
-if [[ -f $r/usr/share/man/man6/korridon-map.6.gz ]]; then
-    page=$(gzip -dc "$r/usr/share/man/man6/korridon-map.6.gz" | sed 's/\\-/-/g')
-    for option in --help --version --quiet --check --force -o --output --sprites --scale; do
-        grep -qE -- "^\.B[IR]? (.*[ \",])?$option([ \",]|\$)" <<<"$page" ||
-            fail "the korridon-map page does not document $option"
+    [[ $page == korridon-map ]] || continue
+    # The tool's own options are in its page's OPTIONS. Each command's options are held to the
+    # command table in COMMANDS by the unit test CommandTable.ManPageDocumentsEveryCommandAndOption.
+    options=$(sed -n '/^\.SH OPTIONS$/,/^\.SH /{s/\\-/-/g;p}' "$text")
+    for option in --help --version; do
+        grep -qE -- "^\.B[IR]? (.*[ \",])?$option([ \",]|\$)" <<<"$options" ||
+            fail "the korridon-map page's OPTIONS do not document $option"
     done
-fi
+done
 
 # The desktop entry: valid, bilingual, and naming a command and an icon the package holds.
 desktop=$r/usr/share/applications/korridon-editor.desktop

@@ -58,9 +58,11 @@ if [[ $status -ne 1 || $summary != "10000 files checked, "* ]]; then
     echo "check_vs_cat.sh: check exited $status with '$summary'; expected 1 and 10000 files checked" >&2
     exit 1
 fi
+# The floor must read every byte of every file, so that it is not timed reading less.
 floor_summary=$("$floor" "$dir"/map*.txt)
-if [[ $floor_summary != "10000 files, "* ]]; then
-    echo "check_vs_cat.sh: the floor printed '$floor_summary'; expected 10000 files" >&2
+total=$(cat "$dir"/map*.txt | wc -c)
+if [[ $floor_summary != "10000 files, $total bytes read" ]]; then
+    echo "check_vs_cat.sh: the floor printed '$floor_summary'; expected 10000 files, $total bytes read" >&2
     exit 1
 fi
 

@@ -89,6 +89,11 @@ for y in range(208):
 if wrong:
     fail(f"tmxrasterizer's picture differs from render's in {wrong} pixels")
 PY
+# The third timed command writes to standard output: it must write the very bytes render -o FILE
+# wrote, so that it is not timed writing nothing or less.
+"$tool" render "$level" -o - --sprites "$sheet" >"$dir/stdout.png"
+cmp -s "$dir/stdout.png" "$dir/render.png" ||
+    { echo "$name: render -o - writes other bytes than render -o FILE" >&2; exit 1; }
 # -N: both start straight from hyperfine, no shell between, so nothing is subtracted by estimate;
 # hyperfine drops what they print. The two take turns in rounds, each round's ratio from the two
 # means it measured, so that load from elsewhere on a shared machine falls on both alike; the
