@@ -234,56 +234,55 @@ TEST_F(DiffTest, PictureMarksTheChangedCellsOnly) {
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
 
-    // Cell (0, 0): new kind '#' (4), old kind '-' (empty, so a black inset).
+    // The pixels of a marked cell at the scale of 2 that differ from what they should be: the
+    // outline and the inset's frame in magenta, the inset as insetWant says, the rest as
+    // restWant; cx and cy count the cell's own pixels.
     const std::array<int, 3> mark = {MARK_RED, MARK_GREEN, MARK_BLUE};
-    size_t nWrong = 0;
-    for (int32_t y = 0; y < CELL_SIZE * 2; ++y) {
-        for (int32_t x = 0; x < CELL_SIZE * 2; ++x) {
-            const int32_t cx = x / 2;
-            const int32_t cy = y / 2;
-            std::array<int, 3> want{};
-            if (cx == 0 || cy == 0 || cx == 15 || cy == 15 ||
-                ((cx == 9 || cy == 9) && cx <= 9 && cy <= 9)) {
-                want = mark;
-            } else if (cx <= 8 && cy <= 8) {
-                want = {0, 0, 0};
-            } else {
-                want = SheetRgb(4 * CELL_SIZE + cx, cy);
+    auto wrongPixels = [&](int32_t col, int32_t row, auto insetWant, auto restWant) {
+        size_t nWrong = 0;
+        for (int32_t y = 0; y < CELL_SIZE * 2; ++y) {
+            for (int32_t x = 0; x < CELL_SIZE * 2; ++x) {
+                const int32_t cx = x / 2;
+                const int32_t cy = y / 2;
+                std::array<int, 3> want{};
+                if (cx == 0 || cy == 0 || cx == 15 || cy == 15 ||
+                    ((cx == 9 || cy == 9) && cx <= 9 && cy <= 9)) {
+                    want = mark;
+                } else if (cx <= 8 && cy <= 8) {
+                    want = insetWant(cx, cy);
+                } else {
+                    want = restWant(cx, cy);
+                }
+                const int32_t left = col * CELL_SIZE * 2;
+                const int32_t top = row * CELL_SIZE * 2;
+                nWrong += pixel(left + x, top + y) != want ? 1 : 0;
             }
-            nWrong += pixel(x, y) != want ? 1 : 0;
         }
-    }
-    EXPECT_EQ(nWrong, 0u) << "changed cell (0, 0)";
+        return nWrong;
+    };
+
+    // Cell (0, 0): new kind '#' (4), old kind '-' (empty, so a black inset).
+    auto black = [](int32_t, int32_t) { return std::array<int, 3>{0, 0, 0}; };
+    EXPECT_EQ(wrongPixels(0, 0, black,
+                          [](int32_t cx, int32_t cy) { return SheetRgb(4 * CELL_SIZE + cx, cy); }),
+              0u)
+        << "changed cell (0, 0)";
 
     // Cell (5, 12): new kind empty, old kind '!' (5) halved: each inset pixel the mean of four.
-    nWrong = 0;
-    const int32_t left = 5 * CELL_SIZE * 2;
-    const int32_t top = 12 * CELL_SIZE * 2;
-    for (int32_t y = 0; y < CELL_SIZE * 2; ++y) {
-        for (int32_t x = 0; x < CELL_SIZE * 2; ++x) {
-            const int32_t cx = x / 2;
-            const int32_t cy = y / 2;
-            std::array<int, 3> want{};
-            if (cx == 0 || cy == 0 || cx == 15 || cy == 15 ||
-                ((cx == 9 || cy == 9) && cx <= 9 && cy <= 9)) {
-                want = mark;
-            } else if (cx <= 8 && cy <= 8) {
-                const int32_t sx = 5 * CELL_SIZE + 2 * (cx - 1);
-                const int32_t sy = 2 * (cy - 1);
-                for (size_t c = 0; c < 3; ++c) {
-                    const int sum = SheetRgb(sx, sy)[c] + SheetRgb(sx + 1, sy)[c] +
-                                    SheetRgb(sx, sy + 1)[c] + SheetRgb(sx + 1, sy + 1)[c];
-                    want[c] = (sum + 2) / 4;
-                }
-            } else {
-                // An empty cell: black, with the grid's white line on its left and bottom, which
-                // the outline covers here.
-                want = {0, 0, 0};
-            }
-            nWrong += pixel(left + x, top + y) != want ? 1 : 0;
+    // The rest is an empty cell: black, with the grid's white line on its left and bottom, which
+    // the outline covers here.
+    auto halved = [](int32_t cx, int32_t cy) {
+        const int32_t sx = 5 * CELL_SIZE + 2 * (cx - 1);
+        const int32_t sy = 2 * (cy - 1);
+        std::array<int, 3> want{};
+        for (size_t c = 0; c < 3; ++c) {
+            const int sum = SheetRgb(sx, sy)[c] + SheetRgb(sx + 1, sy)[c] +
+                            SheetRgb(sx, sy + 1)[c] + SheetRgb(sx + 1, sy + 1)[c];
+            want[c] = (sum + 2) / 4;
         }
-    }
-    EXPECT_EQ(nWrong, 0u) << "changed cell (5, 12)";
+        return want;
+    };
+    EXPECT_EQ(wrongPixels(5, 12, halved, black), 0u) << "changed cell (5, 12)";
 
     // Every pixel of every unchanged cell is render's.
     CSpriteSheet sprites;
@@ -292,7 +291,7 @@ TEST_F(DiffTest, PictureMarksTheChangedCellsOnly) {
     const auto image = std::make_unique<MapImage>();
     ComposeFieldImage(Edited(), sprites, *image);
     const std::vector<uint8_t> rendered = ScaledRgb(*image, 2);
-    nWrong = 0;
+    size_t nWrong = 0;
     size_t nChecked = 0;
     for (uint32_t y = 0; y < png.height; ++y) {
         for (uint32_t x = 0; x < png.width; ++x) {

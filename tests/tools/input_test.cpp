@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "failing_new.h"
 #include "fifo_writer.h"
 #include "map_bytes.h"
+#include "special_files.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(Input, PipesEndAtTheBound) {
 TEST(Input, DevicesEndAtTheBound) {
     ScratchFolder folder;
     const std::string zero = folder.Path("zero");
-    if (mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+    if (!MakeZeroDevice(zero)) {
         GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
     }
     const ToolRun run = CheckOne(zero);
