@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "bmp_writer.h"
 #include "field.h"
 
 namespace {
@@ -26,12 +27,6 @@ std::string_view TrimRight(std::string_view line) {
         line.remove_suffix(1);
     }
     return line;
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
 }
 
 }  // namespace
@@ -122,37 +117,7 @@ bool ParseSpriteSource(std::string_view text, SheetPixels& pixels, std::string& 
 }
 
 std::vector<uint8_t> EncodeBmp(const SheetPixels& pixels) {
-    constexpr uint32_t ROW_BYTES = SOURCE_SHEET_WIDTH * 3;  // a multiple of 4: no filler
-    constexpr uint32_t DATA_BYTES = ROW_BYTES * SOURCE_SHEET_HEIGHT;
-    constexpr uint32_t HEADER_BYTES = 14 + 40;
-    constexpr uint32_t PIXELS_PER_METRE = 2835;  // 72 dpi
-    std::vector<uint8_t> out;
-    out.reserve(HEADER_BYTES + DATA_BYTES);
-    out.push_back('B');
-    out.push_back('M');
-    PutLe(out, HEADER_BYTES + DATA_BYTES, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, HEADER_BYTES, 4);
-    PutLe(out, 40, 4);
-    PutLe(out, SOURCE_SHEET_WIDTH, 4);
-    PutLe(out, SOURCE_SHEET_HEIGHT, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 24, 2);
-    PutLe(out, 0, 4);
-    PutLe(out, DATA_BYTES, 4);
-    PutLe(out, PIXELS_PER_METRE, 4);
-    PutLe(out, PIXELS_PER_METRE, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0, 4);
-    for (int32_t y = SOURCE_SHEET_HEIGHT - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < SOURCE_SHEET_WIDTH; ++x) {
-            const auto at = static_cast<size_t>((y * SOURCE_SHEET_WIDTH + x) * 3);
-            out.push_back(pixels.rgb[at + 2]);
-            out.push_back(pixels.rgb[at + 1]);
-            out.push_back(pixels.rgb[at]);
-        }
-    }
-    return out;
+    return EncodeBmp24(SOURCE_SHEET_WIDTH, SOURCE_SHEET_HEIGHT, pixels.rgb.data());
 }
 
 std::vector<uint8_t> EncodePreviewPpm(const SheetPixels& pixels, int32_t scale) {
