@@ -112,15 +112,37 @@ class CMapReader {
     bool Finish(Field& field);
 
   private:
+    // An XML file's bytes, with how many line ends come before each block of them: a place's
+    // line is then counted from the start of its block, not of the file, and the counts take a
+    // 32nd of the file's size whatever it holds.
     struct XmlFile {
+        static constexpr ptrdiff_t BLOCK_BYTES = 256;
+        XmlFile(const std::vector<uint8_t>& fileBytes, std::string fileName)
+            : bytes(fileBytes), name(std::move(fileName)) {
+            ptrdiff_t nLines = 0;
+            for (ptrdiff_t at = 0; at <= std::ssize(bytes); at += BLOCK_BYTES) {
+                blockLines.push_back(nLines);
+                const auto block = bytes.begin() + at;
+                nLines +=
+                    std::count(block, block + std::min(BLOCK_BYTES, std::ssize(bytes) - at), '\n');
+            }
+        }
         const std::vector<uint8_t>& bytes;
         std::string name;
-        std::string Line(ptrdiff_t offset) const {
+        std::vector<ptrdiff_t> blockLines;  // [k]: the line ends before byte k * BLOCK_BYTES
+        // The line (from 1) that holds the byte at offset; 0 for pugixml's -1, no offset.
+        int64_t LineNumber(ptrdiff_t offset) const {
             if (offset < 0) {
-                return {};
+                return 0;
             }
-            const auto end = bytes.begin() + std::min<ptrdiff_t>(offset, std::ssize(bytes));
-            return std::to_string(std::count(bytes.begin(), end, '\n') + 1);
+            const ptrdiff_t end = std::min(offset, std::ssize(bytes));
+            const ptrdiff_t block = end / BLOCK_BYTES;
+            return blockLines[static_cast<size_t>(block)] +
+                   std::count(bytes.begin() + block * BLOCK_BYTES, bytes.begin() + end, '\n') + 1;
+        }
+        std::string Line(ptrdiff_t offset) const {
+            const int64_t nLine = LineNumber(offset);
+            return nLine > 0 ? std::to_string(nLine) : std::string();
         }
         std::string Line(const pugi::xml_node& node) const { return Line(node.offset_debug()); }
     };
@@ -510,10 +532,9 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
             if (!ParseLayerCsv(data.child_value(), gids, nLine, reason)) {
                 // The text starts on the data element's line; the offset counts its own newlines.
                 const pugi::xml_node text = data.first_child();
-                const std::string start =
-                    file.Line(text ? text.offset_debug() : data.offset_debug());
-                const long long line = start.empty() ? 0 : std::stoll(start) + nLine;
-                return Fail(file.name, line > 0 ? std::to_string(line) : start, reason);
+                const int64_t nStart =
+                    file.LineNumber(text ? text.offset_debug() : data.offset_debug());
+                return Fail(file.name, nStart > 0 ? std::to_string(nStart + nLine) : "", reason);
             }
         } else {
             // Tiled's oldest layout: one <tile gid="…"/> element a cell.
