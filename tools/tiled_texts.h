@@ -58,7 +58,6 @@ constexpr const char* TEXT_TILED_INFLATE_FAILED = "the decompressor could not st
 
 // Files: "korridon-map: " comes before each.
 constexpr const char* TEXT_TILED_FILE_TOO_LARGE = "larger than 8 MiB";
-constexpr const char* TEXT_TILED_NOT_REGULAR = "not a regular file";
 constexpr const char* TEXT_TILED_UNKNOWN_FORMAT =
     "%s: the extension says neither TMX (.tmx) nor Tiled JSON (%s)\n";
 constexpr const char* TEXT_TILED_BAD_SHEET =
