@@ -174,8 +174,13 @@ class CMapReader {
     bool CheckMapHeader(const std::string& file, const std::string& place,
                         const std::string& orientation, bool bInfinite, int64_t nWidth,
                         int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight);
+    bool CheckFirstGid(const std::string& file, const std::string& place, int64_t nFirstGid);
     bool CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
                        int64_t nHeight);
+    bool CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+                        int64_t nHeight);
+    bool CompressionOf(const std::string& file, const std::string& place,
+                       const std::string& compression, LayerCompression& method);
     bool AddKind(const std::string& file, const std::string& place, TilesetKinds& tileset,
                  int64_t nId, const std::string& value);
     bool AddLayer(const LayerGids& gids, const std::string& file, const std::string& place);
@@ -210,12 +215,48 @@ bool CMapReader::CheckMapHeader(const std::string& file, const std::string& plac
     return true;
 }
 
+bool CMapReader::CheckFirstGid(const std::string& file, const std::string& place,
+                               int64_t nFirstGid) {
+    if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
+        return Fail(file, place,
+                    Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
+    }
+    return true;
+}
+
 bool CMapReader::CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
                                int64_t nHeight) {
     if (nWidth != TILED_TILE_SIZE || nHeight != TILED_TILE_SIZE) {
         return Fail(file, place,
                     Printf(TEXT_TILED_TILESET_TILE_SIZE, static_cast<long long>(nWidth),
                            static_cast<long long>(nHeight)));
+    }
+    return true;
+}
+
+bool CMapReader::CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+                                int64_t nHeight) {
+    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
+        return Fail(file, place,
+                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
+                           static_cast<long long>(nHeight)));
+    }
+    return true;
+}
+
+// The method a layer's "compression" names; none for an empty name.
+bool CMapReader::CompressionOf(const std::string& file, const std::string& place,
+                               const std::string& compression, LayerCompression& method) {
+    if (compression.empty()) {
+        method = LayerCompression::None;
+    } else if (compression == "zlib") {
+        method = LayerCompression::Zlib;
+    } else if (compression == "gzip") {
+        method = LayerCompression::Gzip;
+    } else if (compression == "zstd") {
+        method = LayerCompression::Zstd;
+    } else {
+        return Fail(file, place, Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
     }
     return true;
 }
@@ -403,12 +444,9 @@ bool CMapReader::ReadTmxMap(const XmlFile& file, const pugi::xml_node& map) {
     }
     for (const pugi::xml_node& node : map.children("tileset")) {
         int64_t nFirstGid = 0;
-        if (!XmlRequired(file, node, "firstgid", nFirstGid)) {
+        if (!XmlRequired(file, node, "firstgid", nFirstGid) ||
+            !CheckFirstGid(file.name, file.Line(node), nFirstGid)) {
             return false;
-        }
-        if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
-            return Fail(file.name, file.Line(node),
-                        Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
         }
         const pugi::xml_attribute source = node.attribute("source");
         const bool bOk = source.empty()
@@ -511,10 +549,8 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
     if (data.child("chunk")) {
         return Fail(file.name, file.Line(data.child("chunk")), TEXT_TILED_INFINITE);
     }
-    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
-        return Fail(file.name, file.Line(layer),
-                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
-                           static_cast<long long>(nHeight)));
+    if (!CheckLayerSize(file.name, file.Line(layer), nWidth, nHeight)) {
+        return false;
     }
     if (!data) {
         return Fail(file.name, file.Line(layer), Printf(TEXT_TILED_MISSING, "data"));
@@ -559,15 +595,8 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
         }
     } else if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (compression == "zlib") {
-            method = LayerCompression::Zlib;
-        } else if (compression == "gzip") {
-            method = LayerCompression::Gzip;
-        } else if (compression == "zstd") {
-            method = LayerCompression::Zstd;
-        } else if (!compression.empty()) {
-            return Fail(file.name, file.Line(data),
-                        Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
+        if (!CompressionOf(file.name, file.Line(data), compression, method)) {
+            return false;
         }
         if (!DecodeLayerBase64(data.child_value(), method, gids, reason)) {
             return Fail(file.name, file.Line(data), reason);
@@ -729,12 +758,9 @@ bool CMapReader::ReadJsonMap(const std::string& file, const Json& map) {
             const Json& tileset = (*tilesets)[i];
             const std::string path = Path("tilesets", i);
             int64_t nFirstGid = 0;
-            if (!JsonRequired(file, tileset, path, "firstgid", nFirstGid)) {
+            if (!JsonRequired(file, tileset, path, "firstgid", nFirstGid) ||
+                !CheckFirstGid(file, Path(path, "firstgid"), nFirstGid)) {
                 return false;
-            }
-            if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
-                return Fail(file, Path(path, "firstgid"),
-                            Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
             }
             const bool bOk =
                 Member(tileset, "source") != nullptr
@@ -867,13 +893,9 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
     int64_t nWidth = 0;
     int64_t nHeight = 0;
     if (!JsonRequired(file, layer, path, "width", nWidth) ||
-        !JsonRequired(file, layer, path, "height", nHeight)) {
+        !JsonRequired(file, layer, path, "height", nHeight) ||
+        !CheckLayerSize(file, path, nWidth, nHeight)) {
         return false;
-    }
-    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
-        return Fail(file, path,
-                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
-                           static_cast<long long>(nHeight)));
     }
     const Json* data = Member(layer, "data");
     const std::string dataPath = Path(path, "data");
@@ -885,15 +907,8 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
     LayerGids gids{};
     if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (compression == "zlib") {
-            method = LayerCompression::Zlib;
-        } else if (compression == "gzip") {
-            method = LayerCompression::Gzip;
-        } else if (compression == "zstd") {
-            method = LayerCompression::Zstd;
-        } else if (!compression.empty()) {
-            return Fail(file, Path(path, "compression"),
-                        Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
+        if (!CompressionOf(file, Path(path, "compression"), compression, method)) {
+            return false;
         }
         if (!data->is_string()) {
             return Fail(file, dataPath, TEXT_TILED_BAD_BASE64);
