@@ -53,10 +53,13 @@ bool KindOfChar(std::string_view value, uint8_t& kind) {
     return true;
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    const std::string_view end = suffix;
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
+// A path's last five bytes, the longest extension's length, with A to Z lowered; other bytes
+// stay as they are (a name's bytes from 0x80 up are UTF-8, not letters to fold).
+std::string LowerEnding(const std::string& path) {
+    std::string end = path.substr(path.size() > 5 ? path.size() - 5 : 0);
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return end;
 }
 
 // A tileset as far as kinds go: which of its tiles stand for which kind.
@@ -946,16 +949,19 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
 }  // namespace
 
 TiledFormat TiledFormatOfPath(const std::string& path) {
-    std::string lower = path.substr(path.size() > 5 ? path.size() - 5 : 0);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    if (EndsWith(lower, ".tmx") || EndsWith(lower, ".tsx")) {
+    const std::string end = LowerEnding(path);
+    if (end.ends_with(".tmx") || end.ends_with(".tsx")) {
         return TiledFormat::Tmx;
     }
-    if (EndsWith(lower, ".tmj") || EndsWith(lower, ".tsj") || EndsWith(lower, ".json")) {
+    if (end.ends_with(".tmj") || end.ends_with(".tsj") || end.ends_with(".json")) {
         return TiledFormat::Json;
     }
     return TiledFormat::None;
+}
+
+bool IsTiledTilesetPath(const std::string& path) {
+    const std::string end = LowerEnding(path);
+    return end.ends_with(".tsx") || end.ends_with(".tsj");
 }
 
 std::string FormatTiledError(const TiledError& error) {
