@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "texts.h"
 #include "tiled_layer_data.h"
 #include "tiled_map.h"
 #include "tiled_texts.h"
@@ -977,7 +978,7 @@ bool ReadTiledMap(const std::vector<uint8_t>& bytes, const std::string& name, Ti
                                                        : reader.ReadTmx(bytes, name);
         return bRead && reader.Finish(field);
     } catch (const std::bad_alloc&) {
-        error = {name, "", TEXT_TILED_OUT_OF_MEMORY};
+        error = {name, "", TEXT_OUT_OF_MEMORY};
     } catch (const std::exception& exception) {
         error = {name, "", exception.what()};
     }

@@ -17,7 +17,6 @@ constexpr const char* TEXT_TILED_MAP_TILE_SIZE =
 constexpr const char* TEXT_TILED_MISSING = "'%s' is missing";
 constexpr const char* TEXT_TILED_NOT_AN_INTEGER = "'%s' is not a whole number: %s";
 constexpr const char* TEXT_TILED_NOT_AN_ARRAY = "not a list";
-constexpr const char* TEXT_TILED_OUT_OF_MEMORY = "out of memory";
 
 // Tilesets.
 constexpr const char* TEXT_TILED_BAD_FIRST_GID = "first gid %lld is not from 1 to 2147483647";
