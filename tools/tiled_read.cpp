@@ -614,65 +614,33 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
 
 // ---- JSON
 
-// Counts the nesting while nlohmann's SAX parser reads, and stops it past the limit; the DOM is
-// built only from a text that passed.
-class CDepthCheck : public nlohmann::json_sax<Json> {
-  public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return Leave(); }
-    bool start_array(std::size_t) override { return Enter(); }
-    bool end_array() override { return Leave(); }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& exception) override {
-        m_nPosition = position;
-        m_message = exception.what();
-        return false;
-    }
-
-    size_t m_nPosition = 0;
-    std::string m_message;
-    bool m_bTooDeep = false;
-
-  private:
-    bool Enter() {
-        if (++m_nDepth > TILED_MAX_DEPTH) {
-            m_bTooDeep = true;
-            return false;
-        }
-        return true;
-    }
-    bool Leave() {
-        --m_nDepth;
-        return true;
-    }
-    int32_t m_nDepth = 0;
-};
+// What the parse callback throws at the first object or array past TILED_MAX_DEPTH.
+struct JsonTooDeep {};
 
 bool CMapReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
                            Json& document) {
-    CDepthCheck check;
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &check)) {
-        if (check.m_bTooDeep) {
-            return Fail(name, "", TEXT_TILED_TOO_DEEP);
+    // nlohmann calls back at each object's and array's start with the number of those around it,
+    // before building it; the parse stops there, so no deeper value is ever built.
+    const auto checkDepth = [](int nDepth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            nDepth >= TILED_MAX_DEPTH) {
+            throw JsonTooDeep{};
         }
-        // nlohmann's message carries the line and column itself.
-        std::string message = check.m_message;
+        return true;
+    };
+    try {
+        document = Json::parse(bytes.begin(), bytes.end(), checkDepth);
+    } catch (const JsonTooDeep&) {
+        return Fail(name, "", TEXT_TILED_TOO_DEEP);
+    } catch (const Json::exception& exception) {
+        // A syntax error, or a number too large for a double. nlohmann's message carries the line
+        // and column itself.
+        std::string message = exception.what();
         if (const size_t at = message.find("] "); at != std::string::npos) {
             message.erase(0, at + 2);  // drop "[json.exception.parse_error.101] "
         }
         return Fail(name, "", Printf(TEXT_TILED_NOT_JSON, message.c_str()));
-    }
-    document = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded()) {
-        return Fail(name, "", Printf(TEXT_TILED_NOT_JSON, ""));
     }
     return true;
 }
