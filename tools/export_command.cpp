@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -34,19 +31,8 @@ std::string PathFrom(const std::string& output, const std::string& file) {
     return relative.empty() ? filePath.generic_string() : relative.generic_string();
 }
 
-bool EndsWithNoCase(const std::string& text, const char* end) {
-    const size_t n = std::strlen(end);
-    return text.size() >= n &&
-           std::equal(text.end() - static_cast<std::ptrdiff_t>(n), text.end(), end,
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-}
-
-bool IsTilesetOutput(const std::string& output) {
-    return EndsWithNoCase(output, ".tsx") || EndsWithNoCase(output, ".tsj");
-}
-
 bool IsMapOutput(const std::string& output) {
-    return TiledFormatOfPath(output) != TiledFormat::None && !IsTilesetOutput(output);
+    return TiledFormatOfPath(output) != TiledFormat::None && !IsTiledTilesetPath(output);
 }
 
 // The sheet render would draw with, and its path. The order is LoadSheetWithFallback's.
@@ -86,7 +72,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.output.c_str(), ".tmj, .json");
         return EXIT_TROUBLE;
     }
-    if (!options.tileset.empty() && !IsTilesetOutput(options.tileset)) {
+    if (!options.tileset.empty() && !IsTiledTilesetPath(options.tileset)) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_TILED_UNKNOWN_TILESET_FORMAT, options.tileset.c_str());
         return EXIT_TROUBLE;

@@ -1,7 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,49 +18,39 @@ namespace {
 
 // Reads a map or tileset file whole, up to TILED_MAX_FILE_BYTES. Only regular files: a path in a
 // map may name anything, and a FIFO or a device must neither block the import nor feed it
-// without end (the open does not wait for a FIFO's writer).
+// without end (OpenRegularFile refuses them unopened, without waiting for a FIFO's writer).
 bool ReadTiledFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    uint64_t nSize = 0;
+    std::FILE* stream = OpenRegularFile(path.c_str(), &nSize);
+    if (stream == nullptr) {
+        error = errno == EISDIR || errno == EINVAL ? TEXT_NOT_REGULAR : std::strerror(errno);
         return false;
     }
-    struct stat st {};
     bool bOk = false;
-    if (fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = TEXT_TILED_NOT_REGULAR;
-    } else if (static_cast<uint64_t>(st.st_size) > TILED_MAX_FILE_BYTES) {
+    if (nSize > TILED_MAX_FILE_BYTES) {
         error = TEXT_TILED_FILE_TOO_LARGE;
     } else {
-        // The size is only a hint: the file may grow while it is read.
-        bytes.assign(TILED_MAX_FILE_BYTES + 1, 0);
+        // The size is only a hint: the file may grow while it is read. The byte past it shows
+        // growth, and the buffer then doubles, up to one byte past the bound.
+        bytes.resize(static_cast<size_t>(nSize) + 1);
         size_t n = 0;
-        bOk = true;
-        while (n < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + n, bytes.size() - n);
-            if (got < 0 && errno == EINTR) {
-                continue;
+        for (;;) {
+            n += std::fread(bytes.data() + n, 1, bytes.size() - n, stream);
+            if (n < bytes.size() || n > TILED_MAX_FILE_BYTES) {
+                break;  // the end, a read error, or a byte past the bound
             }
-            if (got < 0) {
-                error = std::strerror(errno);
-                bOk = false;
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            n += static_cast<size_t>(got);
+            bytes.resize(std::min(n * 2, TILED_MAX_FILE_BYTES + 1));
         }
-        if (bOk && n > TILED_MAX_FILE_BYTES) {
+        if (std::ferror(stream) != 0) {
+            error = std::strerror(errno);
+        } else if (n > TILED_MAX_FILE_BYTES) {
             error = TEXT_TILED_FILE_TOO_LARGE;
-            bOk = false;
+        } else {
+            bOk = true;
         }
         bytes.resize(bOk ? n : 0);
-        bytes.shrink_to_fit();
     }
-    close(fd);
+    std::fclose(stream);  // opened for reading only: nothing to lose on closing
     return bOk;
 }
 

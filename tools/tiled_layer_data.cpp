@@ -5,6 +5,7 @@
 #include <zstd_errors.h>
 
 #include <memory>
+#include <utility>
 
 #include "tiled_texts.h"
 
@@ -206,11 +207,11 @@ bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes, std::strin
     return true;
 }
 
-bool DecompressLayer(const std::vector<uint8_t>& input, LayerCompression compression,
+bool DecompressLayer(std::vector<uint8_t> input, LayerCompression compression,
                      std::vector<uint8_t>& output, std::string& error) {
     switch (compression) {
         case LayerCompression::None:
-            output = input;
+            output = std::move(input);
             return true;
         case LayerCompression::Zlib:
             return Inflate(input, false, output, error);
@@ -229,9 +230,7 @@ bool DecodeLayerBase64(std::string_view text, LayerCompression compression, Laye
         return false;
     }
     std::vector<uint8_t> raw;
-    if (compression == LayerCompression::None) {
-        raw.swap(packed);
-    } else if (!DecompressLayer(packed, compression, raw, error)) {
+    if (!DecompressLayer(std::move(packed), compression, raw, error)) {
         return false;
     }
     if (raw.size() != TILED_LAYER_BYTES) {

@@ -22,8 +22,9 @@ bool ParseLayerCsv(std::string_view text, LayerGids& gids, int32_t& nLine, std::
 bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes, std::string& error);
 
 // Decompresses into exactly TILED_LAYER_BYTES bytes. Output past that size is refused as soon as
-// it appears, so no input makes this allocate more than the bound.
-bool DecompressLayer(const std::vector<uint8_t>& input, LayerCompression compression,
+// it appears, so no input makes this allocate more than the bound. None hands the input over as
+// it is, whatever its size.
+bool DecompressLayer(std::vector<uint8_t> input, LayerCompression compression,
                      std::vector<uint8_t>& output, std::string& error);
 
 // base64 text, then decompression, then the little-endian ids.

@@ -15,6 +15,8 @@ enum class TiledFormat { None, Tmx, Json };
 // By the file name's extension, ignoring case: .tmx and .tsx are TMX; .tmj, .tsj and .json are
 // JSON.
 TiledFormat TiledFormatOfPath(const std::string& path);
+// Whether the extension, ignoring case in the same way, is a tileset's: .tsx or .tsj.
+bool IsTiledTilesetPath(const std::string& path);
 
 constexpr int32_t TILED_TILE_SIZE = 16;
 constexpr int32_t TILED_CELL_COUNT = FIELD_COLS * FIELD_ROWS;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "texts.h"
 #include "tiled_layer_data.h"
 #include "tiled_map.h"
 #include "tiled_texts.h"
@@ -53,10 +54,13 @@ bool KindOfChar(std::string_view value, uint8_t& kind) {
     return true;
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    const std::string_view end = suffix;
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
+// A path's last five bytes, the longest extension's length, with A to Z lowered; other bytes
+// stay as they are (a name's bytes from 0x80 up are UTF-8, not letters to fold).
+std::string LowerEnding(const std::string& path) {
+    std::string end = path.substr(path.size() > 5 ? path.size() - 5 : 0);
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return end;
 }
 
 // A tileset as far as kinds go: which of its tiles stand for which kind.
@@ -112,15 +116,37 @@ class CMapReader {
     bool Finish(Field& field);
 
   private:
+    // An XML file's bytes, with how many line ends come before each block of them: a place's
+    // line is then counted from the start of its block, not of the file, and the counts take a
+    // 32nd of the file's size whatever it holds.
     struct XmlFile {
+        static constexpr ptrdiff_t BLOCK_BYTES = 256;
+        XmlFile(const std::vector<uint8_t>& fileBytes, std::string fileName)
+            : bytes(fileBytes), name(std::move(fileName)) {
+            ptrdiff_t nLines = 0;
+            for (ptrdiff_t at = 0; at <= std::ssize(bytes); at += BLOCK_BYTES) {
+                blockLines.push_back(nLines);
+                const auto block = bytes.begin() + at;
+                nLines +=
+                    std::count(block, block + std::min(BLOCK_BYTES, std::ssize(bytes) - at), '\n');
+            }
+        }
         const std::vector<uint8_t>& bytes;
         std::string name;
-        std::string Line(ptrdiff_t offset) const {
+        std::vector<ptrdiff_t> blockLines;  // [k]: the line ends before byte k * BLOCK_BYTES
+        // The line (from 1) that holds the byte at offset; 0 for pugixml's -1, no offset.
+        int64_t LineNumber(ptrdiff_t offset) const {
             if (offset < 0) {
-                return {};
+                return 0;
             }
-            const auto end = bytes.begin() + std::min<ptrdiff_t>(offset, std::ssize(bytes));
-            return std::to_string(std::count(bytes.begin(), end, '\n') + 1);
+            const ptrdiff_t end = std::min(offset, std::ssize(bytes));
+            const ptrdiff_t block = end / BLOCK_BYTES;
+            return blockLines[static_cast<size_t>(block)] +
+                   std::count(bytes.begin() + block * BLOCK_BYTES, bytes.begin() + end, '\n') + 1;
+        }
+        std::string Line(ptrdiff_t offset) const {
+            const int64_t nLine = LineNumber(offset);
+            return nLine > 0 ? std::to_string(nLine) : std::string();
         }
         std::string Line(const pugi::xml_node& node) const { return Line(node.offset_debug()); }
     };
@@ -152,8 +178,13 @@ class CMapReader {
     bool CheckMapHeader(const std::string& file, const std::string& place,
                         const std::string& orientation, bool bInfinite, int64_t nWidth,
                         int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight);
+    bool CheckFirstGid(const std::string& file, const std::string& place, int64_t nFirstGid);
     bool CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
                        int64_t nHeight);
+    bool CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+                        int64_t nHeight);
+    bool CompressionOf(const std::string& file, const std::string& place,
+                       const std::string& compression, LayerCompression& method);
     bool AddKind(const std::string& file, const std::string& place, TilesetKinds& tileset,
                  int64_t nId, const std::string& value);
     bool AddLayer(const LayerGids& gids, const std::string& file, const std::string& place);
@@ -188,12 +219,48 @@ bool CMapReader::CheckMapHeader(const std::string& file, const std::string& plac
     return true;
 }
 
+bool CMapReader::CheckFirstGid(const std::string& file, const std::string& place,
+                               int64_t nFirstGid) {
+    if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
+        return Fail(file, place,
+                    Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
+    }
+    return true;
+}
+
 bool CMapReader::CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
                                int64_t nHeight) {
     if (nWidth != TILED_TILE_SIZE || nHeight != TILED_TILE_SIZE) {
         return Fail(file, place,
                     Printf(TEXT_TILED_TILESET_TILE_SIZE, static_cast<long long>(nWidth),
                            static_cast<long long>(nHeight)));
+    }
+    return true;
+}
+
+bool CMapReader::CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+                                int64_t nHeight) {
+    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
+        return Fail(file, place,
+                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
+                           static_cast<long long>(nHeight)));
+    }
+    return true;
+}
+
+// The method a layer's "compression" names; none for an empty name.
+bool CMapReader::CompressionOf(const std::string& file, const std::string& place,
+                               const std::string& compression, LayerCompression& method) {
+    if (compression.empty()) {
+        method = LayerCompression::None;
+    } else if (compression == "zlib") {
+        method = LayerCompression::Zlib;
+    } else if (compression == "gzip") {
+        method = LayerCompression::Gzip;
+    } else if (compression == "zstd") {
+        method = LayerCompression::Zstd;
+    } else {
+        return Fail(file, place, Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
     }
     return true;
 }
@@ -381,12 +448,9 @@ bool CMapReader::ReadTmxMap(const XmlFile& file, const pugi::xml_node& map) {
     }
     for (const pugi::xml_node& node : map.children("tileset")) {
         int64_t nFirstGid = 0;
-        if (!XmlRequired(file, node, "firstgid", nFirstGid)) {
+        if (!XmlRequired(file, node, "firstgid", nFirstGid) ||
+            !CheckFirstGid(file.name, file.Line(node), nFirstGid)) {
             return false;
-        }
-        if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
-            return Fail(file.name, file.Line(node),
-                        Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
         }
         const pugi::xml_attribute source = node.attribute("source");
         const bool bOk = source.empty()
@@ -489,10 +553,8 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
     if (data.child("chunk")) {
         return Fail(file.name, file.Line(data.child("chunk")), TEXT_TILED_INFINITE);
     }
-    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
-        return Fail(file.name, file.Line(layer),
-                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
-                           static_cast<long long>(nHeight)));
+    if (!CheckLayerSize(file.name, file.Line(layer), nWidth, nHeight)) {
+        return false;
     }
     if (!data) {
         return Fail(file.name, file.Line(layer), Printf(TEXT_TILED_MISSING, "data"));
@@ -510,10 +572,9 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
             if (!ParseLayerCsv(data.child_value(), gids, nLine, reason)) {
                 // The text starts on the data element's line; the offset counts its own newlines.
                 const pugi::xml_node text = data.first_child();
-                const std::string start =
-                    file.Line(text ? text.offset_debug() : data.offset_debug());
-                const long long line = start.empty() ? 0 : std::stoll(start) + nLine;
-                return Fail(file.name, line > 0 ? std::to_string(line) : start, reason);
+                const int64_t nStart =
+                    file.LineNumber(text ? text.offset_debug() : data.offset_debug());
+                return Fail(file.name, nStart > 0 ? std::to_string(nStart + nLine) : "", reason);
             }
         } else {
             // Tiled's oldest layout: one <tile gid="…"/> element a cell.
@@ -538,15 +599,8 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
         }
     } else if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (compression == "zlib") {
-            method = LayerCompression::Zlib;
-        } else if (compression == "gzip") {
-            method = LayerCompression::Gzip;
-        } else if (compression == "zstd") {
-            method = LayerCompression::Zstd;
-        } else if (!compression.empty()) {
-            return Fail(file.name, file.Line(data),
-                        Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
+        if (!CompressionOf(file.name, file.Line(data), compression, method)) {
+            return false;
         }
         if (!DecodeLayerBase64(data.child_value(), method, gids, reason)) {
             return Fail(file.name, file.Line(data), reason);
@@ -560,65 +614,33 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
 
 // ---- JSON
 
-// Counts the nesting while nlohmann's SAX parser reads, and stops it past the limit; the DOM is
-// built only from a text that passed.
-class CDepthCheck : public nlohmann::json_sax<Json> {
-  public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return Leave(); }
-    bool start_array(std::size_t) override { return Enter(); }
-    bool end_array() override { return Leave(); }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& exception) override {
-        m_nPosition = position;
-        m_message = exception.what();
-        return false;
-    }
-
-    size_t m_nPosition = 0;
-    std::string m_message;
-    bool m_bTooDeep = false;
-
-  private:
-    bool Enter() {
-        if (++m_nDepth > TILED_MAX_DEPTH) {
-            m_bTooDeep = true;
-            return false;
-        }
-        return true;
-    }
-    bool Leave() {
-        --m_nDepth;
-        return true;
-    }
-    int32_t m_nDepth = 0;
-};
+// What the parse callback throws at the first object or array past TILED_MAX_DEPTH.
+struct JsonTooDeep {};
 
 bool CMapReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
                            Json& document) {
-    CDepthCheck check;
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &check)) {
-        if (check.m_bTooDeep) {
-            return Fail(name, "", TEXT_TILED_TOO_DEEP);
+    // nlohmann calls back at each object's and array's start with the number of those around it,
+    // before building it; the parse stops there, so no deeper value is ever built.
+    const auto checkDepth = [](int nDepth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            nDepth >= TILED_MAX_DEPTH) {
+            throw JsonTooDeep{};
         }
-        // nlohmann's message carries the line and column itself.
-        std::string message = check.m_message;
+        return true;
+    };
+    try {
+        document = Json::parse(bytes.begin(), bytes.end(), checkDepth);
+    } catch (const JsonTooDeep&) {
+        return Fail(name, "", TEXT_TILED_TOO_DEEP);
+    } catch (const Json::exception& exception) {
+        // A syntax error, or a number too large for a double. nlohmann's message carries the line
+        // and column itself.
+        std::string message = exception.what();
         if (const size_t at = message.find("] "); at != std::string::npos) {
             message.erase(0, at + 2);  // drop "[json.exception.parse_error.101] "
         }
         return Fail(name, "", Printf(TEXT_TILED_NOT_JSON, message.c_str()));
-    }
-    document = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded()) {
-        return Fail(name, "", Printf(TEXT_TILED_NOT_JSON, ""));
     }
     return true;
 }
@@ -708,12 +730,9 @@ bool CMapReader::ReadJsonMap(const std::string& file, const Json& map) {
             const Json& tileset = (*tilesets)[i];
             const std::string path = Path("tilesets", i);
             int64_t nFirstGid = 0;
-            if (!JsonRequired(file, tileset, path, "firstgid", nFirstGid)) {
+            if (!JsonRequired(file, tileset, path, "firstgid", nFirstGid) ||
+                !CheckFirstGid(file, Path(path, "firstgid"), nFirstGid)) {
                 return false;
-            }
-            if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
-                return Fail(file, Path(path, "firstgid"),
-                            Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
             }
             const bool bOk =
                 Member(tileset, "source") != nullptr
@@ -846,13 +865,9 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
     int64_t nWidth = 0;
     int64_t nHeight = 0;
     if (!JsonRequired(file, layer, path, "width", nWidth) ||
-        !JsonRequired(file, layer, path, "height", nHeight)) {
+        !JsonRequired(file, layer, path, "height", nHeight) ||
+        !CheckLayerSize(file, path, nWidth, nHeight)) {
         return false;
-    }
-    if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
-        return Fail(file, path,
-                    Printf(TEXT_TILED_LAYER_SIZE, static_cast<long long>(nWidth),
-                           static_cast<long long>(nHeight)));
     }
     const Json* data = Member(layer, "data");
     const std::string dataPath = Path(path, "data");
@@ -864,15 +879,8 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
     LayerGids gids{};
     if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (compression == "zlib") {
-            method = LayerCompression::Zlib;
-        } else if (compression == "gzip") {
-            method = LayerCompression::Gzip;
-        } else if (compression == "zstd") {
-            method = LayerCompression::Zstd;
-        } else if (!compression.empty()) {
-            return Fail(file, Path(path, "compression"),
-                        Printf(TEXT_TILED_UNKNOWN_COMPRESSION, compression.c_str()));
+        if (!CompressionOf(file, Path(path, "compression"), compression, method)) {
+            return false;
         }
         if (!data->is_string()) {
             return Fail(file, dataPath, TEXT_TILED_BAD_BASE64);
@@ -910,16 +918,19 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
 }  // namespace
 
 TiledFormat TiledFormatOfPath(const std::string& path) {
-    std::string lower = path.substr(path.size() > 5 ? path.size() - 5 : 0);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    if (EndsWith(lower, ".tmx") || EndsWith(lower, ".tsx")) {
+    const std::string end = LowerEnding(path);
+    if (end.ends_with(".tmx") || end.ends_with(".tsx")) {
         return TiledFormat::Tmx;
     }
-    if (EndsWith(lower, ".tmj") || EndsWith(lower, ".tsj") || EndsWith(lower, ".json")) {
+    if (end.ends_with(".tmj") || end.ends_with(".tsj") || end.ends_with(".json")) {
         return TiledFormat::Json;
     }
     return TiledFormat::None;
+}
+
+bool IsTiledTilesetPath(const std::string& path) {
+    const std::string end = LowerEnding(path);
+    return end.ends_with(".tsx") || end.ends_with(".tsj");
 }
 
 std::string FormatTiledError(const TiledError& error) {
@@ -935,7 +946,7 @@ bool ReadTiledMap(const std::vector<uint8_t>& bytes, const std::string& name, Ti
                                                        : reader.ReadTmx(bytes, name);
         return bRead && reader.Finish(field);
     } catch (const std::bad_alloc&) {
-        error = {name, "", TEXT_TILED_OUT_OF_MEMORY};
+        error = {name, "", TEXT_OUT_OF_MEMORY};
     } catch (const std::exception& exception) {
         error = {name, "", exception.what()};
     }

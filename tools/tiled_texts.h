@@ -17,7 +17,6 @@ constexpr const char* TEXT_TILED_MAP_TILE_SIZE =
 constexpr const char* TEXT_TILED_MISSING = "'%s' is missing";
 constexpr const char* TEXT_TILED_NOT_AN_INTEGER = "'%s' is not a whole number: %s";
 constexpr const char* TEXT_TILED_NOT_AN_ARRAY = "not a list";
-constexpr const char* TEXT_TILED_OUT_OF_MEMORY = "out of memory";
 
 // Tilesets.
 constexpr const char* TEXT_TILED_BAD_FIRST_GID = "first gid %lld is not from 1 to 2147483647";
@@ -58,7 +57,6 @@ constexpr const char* TEXT_TILED_INFLATE_FAILED = "the decompressor could not st
 
 // Files: "korridon-map: " comes before each.
 constexpr const char* TEXT_TILED_FILE_TOO_LARGE = "larger than 8 MiB";
-constexpr const char* TEXT_TILED_NOT_REGULAR = "not a regular file";
 constexpr const char* TEXT_TILED_UNKNOWN_FORMAT =
     "%s: the extension says neither TMX (.tmx) nor Tiled JSON (%s)\n";
 constexpr const char* TEXT_TILED_BAD_SHEET =

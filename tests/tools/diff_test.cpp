@@ -230,7 +230,7 @@ TEST_F(DiffTest, PictureMarksTheChangedCellsOnly) {
     ASSERT_EQ(png.width, static_cast<uint32_t>(MAP_IMAGE_WIDTH * 2));
     ASSERT_EQ(png.height, static_cast<uint32_t>(MAP_IMAGE_HEIGHT * 2));
     auto pixel = [&](int32_t x, int32_t y) {
-        const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+        const uint8_t* p = &png.pixels[(static_cast<size_t>(y) * png.width + x) * 3];
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
 
@@ -303,7 +303,7 @@ TEST_F(DiffTest, PictureMarksTheChangedCellsOnly) {
             const size_t at = (static_cast<size_t>(y) * png.width + x) * 3;
             nWrong += std::equal(rendered.begin() + static_cast<long>(at),
                                  rendered.begin() + static_cast<long>(at) + 3,
-                                 png.rgb.begin() + static_cast<long>(at))
+                                 png.pixels.begin() + static_cast<long>(at))
                           ? 0
                           : 1;
             ++nChecked;

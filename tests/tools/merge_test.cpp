@@ -93,7 +93,7 @@ TEST_F(MergeTest, ConflictsKeepOurKindAndArePrinted) {
     Decoded png;
     ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), png));
     auto pixel = [&](int32_t x, int32_t y) {
-        const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+        const uint8_t* p = &png.pixels[(static_cast<size_t>(y) * png.width + x) * 3];
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     const std::array<int, 3> mark = {MARK_RED, MARK_GREEN, MARK_BLUE};

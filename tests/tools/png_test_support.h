@@ -51,20 +51,20 @@ inline Bytes SpriteSheetBmp() {
 struct Decoded {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> pixels;  // in the format asked for; top row first
 };
 
-// png: any contiguous bytes, a std::string or a Bytes.
+// png: any contiguous bytes, a std::string or a Bytes. format: libpng's PNG_FORMAT_*.
 template <class Buffer>
-bool DecodePng(const Buffer& png, Decoded& decoded) {
+bool DecodePng(const Buffer& png, Decoded& decoded, uint32_t format = PNG_FORMAT_RGB) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
         return false;
     }
-    image.format = PNG_FORMAT_RGB;
+    image.format = format;
     decoded.width = image.width;
     decoded.height = image.height;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) != 0;
+    decoded.pixels.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr) != 0;
 }

@@ -54,7 +54,7 @@ void ExpectPngShows(const std::string& png, const MapImage& image, int32_t nScal
             static_cast<size_t>(MAP_IMAGE_HEIGHT - 1) - y / static_cast<uint32_t>(nScale);
         for (uint32_t x = 0; x < decoded.width; ++x) {
             const size_t src = (srcRow * MAP_IMAGE_WIDTH + x / static_cast<uint32_t>(nScale)) * 3;
-            const uint8_t* got = &decoded.rgb[(static_cast<size_t>(y) * decoded.width + x) * 3];
+            const uint8_t* got = &decoded.pixels[(static_cast<size_t>(y) * decoded.width + x) * 3];
             if (got[0] != image[src + 2] || got[1] != image[src + 1] || got[2] != image[src]) {
                 ++nWrong;
             }

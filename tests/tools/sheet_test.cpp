@@ -529,7 +529,7 @@ void ExpectFrameAndLabel(const Decoded& d, int32_t nScale, int32_t kind, const c
             } else if (c >= 5 && c < 10 && y >= 18 && y < 25 && label[y - 18][c - 5] == '#') {
                 want = {255, 255, 255};
             }
-            const uint8_t* p = &d.rgb[(size_t{py} * d.width + px) * 3];
+            const uint8_t* p = &d.pixels[(size_t{py} * d.width + px) * 3];
             if (Rgb{p[0], p[1], p[2]} != want && ++nWrong <= 3) {
                 ADD_FAILURE() << "kind " << kind << ", pixel (" << x << ", " << y << ")";
             }
@@ -565,7 +565,7 @@ TEST(SheetPreview, ASmallSheetIsShownAsDrawnARefusedOneNotAtAll) {
     Decoded decoded;
     ASSERT_TRUE(DecodePng(ScratchFolder::Read(output), decoded));
     // Column 99 is the sheet's last; 100 on is the black the strip starts from.
-    const uint8_t* edge = &decoded.rgb[99 * 3];
+    const uint8_t* edge = &decoded.pixels[99 * 3];
     EXPECT_EQ((Rgb{edge[0], edge[1], edge[2]}), TrueColour(99, 0));
     EXPECT_EQ((Rgb{edge[3], edge[4], edge[5]}), (Rgb{0, 0, 0}));
 

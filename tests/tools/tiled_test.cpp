@@ -19,10 +19,6 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string Text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(TiledExport, RoundTripsEveryKindInBothFormats) {
     ScratchFolder folder;
     const Field field = SampleField();
@@ -34,7 +30,7 @@ TEST(TiledExport, RoundTripsEveryKindInBothFormats) {
         const ToolRun exported = Export(map, folder.Path(name), folder.Path("sprite.bmp"));
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
-        const std::string text = Text(ScratchFolder::Read(folder.Path(name)));
+        const std::string text = ReadText(folder.Path(name));
         // The image is named relative to the map, so the folder can move as a whole.
         const bool bSub = std::string(name).starts_with("out/");
         const std::string image = bSub ? "../sprite.bmp" : "sprite.bmp";
@@ -64,10 +60,10 @@ TEST(TiledExport, TilesetOfItsOwnInBothFormats) {
             Export(map, folder.Path(output), folder.Path("sprite.bmp"), folder.Path(tileset));
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
-        const std::string mapText = Text(ScratchFolder::Read(folder.Path(output)));
+        const std::string mapText = ReadText(folder.Path(output));
         EXPECT_NE(mapText.find(std::string("../") + tileset), std::string::npos) << mapText;
         EXPECT_EQ(mapText.find("sprite.bmp"), std::string::npos) << mapText;
-        const std::string setText = Text(ScratchFolder::Read(folder.Path(tileset)));
+        const std::string setText = ReadText(folder.Path(tileset));
         EXPECT_NE(setText.find("../sprite.bmp"), std::string::npos) << setText;
         EXPECT_NE(setText.find("kind"), std::string::npos) << setText;
 
@@ -84,7 +80,7 @@ TEST(TiledExport, EmptyCellsAreTiledsEmptyTile) {
     field[12][25] = CELL_DOLLAR;
     const std::string map = folder.Write("level.txt", WrittenBytes(field));
     ASSERT_EQ(Export(map, folder.Path("level.tmx"), SHEET).status, 0);
-    const std::string text = Text(ScratchFolder::Read(folder.Path("level.tmx")));
+    const std::string text = ReadText(folder.Path("level.tmx"));
     std::vector<uint32_t> gids(TILED_CELL_COUNT, 0);
     gids.front() = 2;
     gids.back() = 7;

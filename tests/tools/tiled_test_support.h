@@ -25,6 +25,12 @@ inline ToolRun Import(const std::string& input, const std::string& output) {
     });
 }
 
+// A file's bytes as text; the test fails when the file cannot be read.
+inline std::string ReadText(const std::string& path) {
+    const Bytes bytes = ScratchFolder::Read(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // The gids of a field as export writes them: empty is 0, kind k is k + 1.
 inline std::vector<uint32_t> GidsOf(const Field& field) {
     std::vector<uint32_t> gids;

@@ -4,7 +4,6 @@
 // installed (scripts/deps.sh tiled) the tests are skipped.
 
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,6 +13,7 @@
 #include <fstream>
 
 #include "commands.h"
+#include "png_test_support.h"
 #include "tiled_test_support.h"
 
 extern char** environ;
@@ -83,31 +83,6 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Rgba {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> pixels;  // red, green, blue, alpha; top row first
-};
-
-bool ReadPng(const std::string& path, Rgba& image) {
-    const Bytes bytes = ScratchFolder::Read(path);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
-        return false;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    image.width = png.width;
-    image.height = png.height;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
-}
-
-std::string Slurp(const std::string& path) {
-    const Bytes bytes = ScratchFolder::Read(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class TiledTools : public testing::Test {
   protected:
     void SetUp() override {
@@ -137,13 +112,13 @@ class TiledTools : public testing::Test {
             m_folder.Root(), m_log);
     }
 
-    std::string Log() const { return Slurp(m_log); }
+    std::string Log() const { return ReadText(m_log); }
 
     void ExpectImportGives(const std::string& tiledMap, const Field& field) {
         const std::string back = m_folder.Path("back.txt");
         std::filesystem::remove(back);
         const ToolRun run = Import(tiledMap, back);
-        ASSERT_EQ(run.status, 0) << tiledMap << "\n" << run.err << Slurp(tiledMap);
+        ASSERT_EQ(run.status, 0) << tiledMap << "\n" << run.err << ReadText(tiledMap);
         EXPECT_EQ(ScratchFolder::Read(back), WrittenBytes(field)) << tiledMap;
     }
 
@@ -195,10 +170,10 @@ TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
                 return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
             });
             ASSERT_EQ(rendered.status, 0) << rendered.err;
-            Rgba tiled;
-            Rgba ours;
-            ASSERT_TRUE(ReadPng(tiledPng, tiled));
-            ASSERT_TRUE(ReadPng(ourPng, ours));
+            Decoded tiled;  // red, green, blue, alpha
+            Decoded ours;
+            ASSERT_TRUE(DecodePng(ScratchFolder::Read(tiledPng), tiled, PNG_FORMAT_RGBA));
+            ASSERT_TRUE(DecodePng(ScratchFolder::Read(ourPng), ours, PNG_FORMAT_RGBA));
             ASSERT_EQ(tiled.width, 416u);
             ASSERT_EQ(tiled.height, 208u);
             ASSERT_EQ(ours.width, tiled.width);
@@ -238,14 +213,15 @@ TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
         ASSERT_EQ(Tiled({"tiled", "--export-map", "json", tmx, tmj}), 0) << Log();
         const std::string compression = encoding.compression;
         if (!compression.empty()) {
-            EXPECT_NE(Slurp(tmj).find("\"compression\":\"" + compression + "\""), std::string::npos)
-                << Slurp(tmj);
+            EXPECT_NE(ReadText(tmj).find("\"compression\":\"" + compression + "\""),
+                      std::string::npos)
+                << ReadText(tmj);
         }
         ExpectImportGives(tmj, field);
         ASSERT_EQ(Tiled({"tiled", "--export-map", "tmx", tmj, back}), 0) << Log();
-        EXPECT_NE(Slurp(back).find(std::string("encoding=\"") + encoding.encoding + "\""),
+        EXPECT_NE(ReadText(back).find(std::string("encoding=\"") + encoding.encoding + "\""),
                   std::string::npos)
-            << Slurp(back);
+            << ReadText(back);
         ExpectImportGives(back, field);
     }
     // Our own export in both formats, through Tiled into the other one.
@@ -271,7 +247,7 @@ TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
         ASSERT_EQ(
             Tiled({"tiled", "--export-map", format, m_folder.Path(ours), m_folder.Path(theirs)}), 0)
             << Log();
-        EXPECT_NE(Slurp(m_folder.Path(theirs)).find(tileset), std::string::npos);
+        EXPECT_NE(ReadText(m_folder.Path(theirs)).find(tileset), std::string::npos);
         ExpectImportGives(m_folder.Path(theirs), field);
     }
 }
