@@ -5,11 +5,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <optional>
 
+#include "text_format.h"
 #include "texts.h"
 #include "tiled_layer_data.h"
 #include "tiled_map.h"
@@ -21,26 +21,6 @@ using Json = nlohmann::json;
 
 // Tiled keeps the flips and the hexagonal rotation in a gid's top four bits.
 constexpr uint32_t GID_TRANSFORM_BITS = 0xF0000000u;
-
-// A message from its text and values. C variadic, as the printf attribute then lets the compiler
-// check every call's values against its text, which a parameter pack would not.
-// NOLINTNEXTLINE(cert-dcl50-cpp)
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (n > 0) {
-        text.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, copy);
-        text.resize(static_cast<size_t>(n));
-    }
-    va_end(copy);
-    return text;
-}
 
 bool KindOfChar(std::string_view value, uint8_t& kind) {
     if (value.size() != 1) {
