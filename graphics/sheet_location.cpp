@@ -24,9 +24,23 @@ std::string InstalledSheetPath() {
     }
 }
 
-int32_t LoadSheetWithFallback(CSpriteSheet& sheet, const std::string& installed) {
-    if (sheet.Load(SHEET_FILE_NAME) == 0) {
-        return 0;
+int32_t LoadSheetWithFallback(CSpriteSheet& sheet, const std::string& installed,
+                              std::string* pLoadedFrom) {
+    for (const std::string& path : {std::string(SHEET_FILE_NAME), installed}) {
+        if (!path.empty() && sheet.Load(path.c_str()) == 0) {
+            if (pLoadedFrom != nullptr) {
+                *pLoadedFrom = path;
+            }
+            return 0;
+        }
     }
-    return installed.empty() ? 1 : sheet.Load(installed.c_str());
+    return 1;
+}
+
+std::string DefaultSheetPlaces() {
+    std::string places = std::string("./") + SHEET_FILE_NAME;
+    if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
+        places += ", " + installed;
+    }
+    return places;
 }

@@ -14,6 +14,11 @@ constexpr const char* SHEET_FILE_NAME = "sprite.bmp";
 std::string InstalledSheetPath();
 
 // Loads SHEET_FILE_NAME from the current directory, else the installed sheet. Returns 0 when
-// either was loaded, 1 when the sheet stays without a picture.
+// either was loaded (its path in *pLoadedFrom when given), 1 when the sheet stays without a
+// picture.
 int32_t LoadSheetWithFallback(CSpriteSheet& sheet,
-                              const std::string& installed = InstalledSheetPath());
+                              const std::string& installed = InstalledSheetPath(),
+                              std::string* pLoadedFrom = nullptr);
+
+// The places LoadSheetWithFallback tries, as a message names them: "./sprite.bmp, INSTALLED".
+std::string DefaultSheetPlaces();

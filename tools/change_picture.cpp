@@ -85,12 +85,8 @@ bool LoadSheet(const std::string& named, CSpriteSheet& sprites, std::FILE* err) 
         return true;
     }
     if (LoadSheetWithFallback(sprites) != 0) {
-        std::string tried = std::string("./") + SHEET_FILE_NAME;
-        if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
-            tried += ", " + installed;
-        }
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, tried.c_str());
+        std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, DefaultSheetPlaces().c_str());
     }
     return true;
 }

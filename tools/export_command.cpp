@@ -47,20 +47,11 @@ bool LoadExportSheet(const std::string& sprites, CSpriteSheet& sheet, std::strin
         }
         return true;
     }
-    path = SHEET_FILE_NAME;
-    if (sheet.Load(SHEET_FILE_NAME) == 0) {
+    if (LoadSheetWithFallback(sheet, InstalledSheetPath(), &path) == 0) {
         return true;
     }
-    std::string tried = std::string("./") + SHEET_FILE_NAME;
-    if (const std::string installed = InstalledSheetPath(); !installed.empty()) {
-        path = installed;
-        if (sheet.Load(installed.c_str()) == 0) {
-            return true;
-        }
-        tried += ", " + installed;
-    }
     std::fprintf(err, "%s: ", TOOL_NAME);
-    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, tried.c_str());
+    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, DefaultSheetPlaces().c_str());
     return false;
 }
 
