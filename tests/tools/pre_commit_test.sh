@@ -5,7 +5,7 @@
 #   pre_commit_test.sh SOURCE_DIR KORRIDON_MAP
 set -euo pipefail
 source_dir=$1
-tool=$2
+tool=$(realpath "$2")
 command -v pre-commit >/dev/null || { echo "pre-commit is missing (scripts/deps.sh test)" >&2; exit 1; }
 
 scratch=$(mktemp -d)

@@ -15,7 +15,7 @@ import urllib.parse
 
 import jsonschema
 
-tool, schema_path = sys.argv[1], sys.argv[2]
+tool, schema_path = os.path.abspath(sys.argv[1]), sys.argv[2]
 schema = json.load(open(schema_path, encoding="utf-8"))
 validator = jsonschema.Draft4Validator(schema)
 failures = []
