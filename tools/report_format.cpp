@@ -304,6 +304,10 @@ class CSarifReport final : public CBufferedReport {
             m_buffer += ",\"startColumn\":";
             AppendNumber(m_buffer, Utf16Column(finding.lineText, finding.nColumn));
             m_buffer += '}';
+        } else {
+            // Code scanning places only results with a line: one about the whole file gets its
+            // first.
+            m_buffer += ",\"region\":{\"startLine\":1}";
         }
         m_buffer += "}}]}";
         FlushIfFull();

@@ -83,6 +83,8 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
             if rules[result["ruleIndex"]]["id"] != result["ruleId"]:
                 fail(f"{args}: ruleIndex {result['ruleIndex']} is not {result['ruleId']}")
             where = result["locations"][0]["physicalLocation"]
+            if where.get("region", {}).get("startLine", 0) < 1:
+                fail(f"{args}: a result without a line, which code scanning cannot place")
             uri = where["artifactLocation"]["uri"]
             if not re.fullmatch(r"(file://)?[A-Za-z0-9._~/%-]*", uri):
                 fail(f"{args}: URI not percent-encoded: {uri}")
