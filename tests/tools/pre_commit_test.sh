@@ -16,7 +16,8 @@ export GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Tester GIT_AUTHOR_EMAIL=tester@exam
 export GIT_COMMITTER_NAME=Tester GIT_COMMITTER_EMAIL=tester@example.org
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 mkdir -p "$HOME"
-export PATH="$(dirname "$tool"):$PATH"
+tool_dir=$(dirname "$tool")
+export PATH="$tool_dir:$PATH"
 
 fail() {
     echo "FAIL: $*" >&2
