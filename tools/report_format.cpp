@@ -459,8 +459,10 @@ class CGitlabReport final : public CBufferedReport {
 
 std::vector<ReportRule> MakeRules() {
     std::vector<ReportRule> rules;
-    for (const MapRuleText& text : MAP_RULE_TEXTS) {
-        rules.push_back({text.name, text.summary, text.fix, Severity::Warning});
+    for (size_t i = 0; i <= static_cast<size_t>(LAST_MAP_PROBLEM); ++i) {
+        const auto problem = static_cast<MapProblem>(i);
+        rules.push_back(
+            {RuleName(problem), RuleSummary(problem), RuleFix(problem), Severity::Warning});
     }
     rules.push_back({TEXT_UNREADABLE_RULE, TEXT_UNREADABLE_SUMMARY, nullptr, Severity::Error});
     rules.push_back({TEXT_NOT_SHOWN_RULE, TEXT_NOT_SHOWN_SUMMARY, nullptr, Severity::Note});
