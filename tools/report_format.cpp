@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -317,7 +316,7 @@ class CSarifReport final : public CBufferedReport {
              int status) override {
         m_buffer += m_bFirst ? "]" : "\n]";
         m_buffer += ",\"invocations\":[{\"executionSuccessful\":";
-        m_buffer += status == 2 ? "false" : "true";
+        m_buffer += status == 2 ? "false" : "true";  // 2: a file could not be read
         m_buffer += ",\"exitCode\":";
         AppendNumber(m_buffer, status);
         m_buffer += ",\"properties\":{\"summary\":";
