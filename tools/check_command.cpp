@@ -8,14 +8,20 @@
 #include "commands.h"
 #include "map_bytes.h"
 #include "output_file.h"
+#include "report_format.h"
+#include "text_format.h"
 #include "texts.h"
 
 static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
 
-bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err) {
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
+                   std::string* pReason) {
     const int e = ReadFileBytes(path.c_str(), bytes);
     if (e == 0) {
         return true;
+    }
+    if (pReason != nullptr) {
+        *pReason = e == READ_TOO_LARGE ? TEXT_TOO_LARGE_REASON : std::strerror(e);
     }
     std::fprintf(err, "%s: ", TOOL_NAME);
     if (e == READ_TOO_LARGE) {
@@ -78,19 +84,32 @@ int ReportOutOfMemory(std::FILE* err) {
     return EXIT_TROUBLE;
 }
 
+void ReportUnreadable(CReport& report, const std::string& path, const std::string& reason) {
+    const std::string message = Printf(TEXT_UNREADABLE_MESSAGE, reason.c_str());
+    report.Add(Finding{path, 0, 0, {}, RULE_UNREADABLE, message});
+}
+
 namespace {
 
-int Check(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
+int Check(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
+          std::FILE* err) {
     int32_t nChecked = 0;
     int32_t nClean = 0;
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
+    // The structured formats write as they go, the text format as it always has.
+    const std::unique_ptr<CReport> report =
+        options.format == ReportFormat::Text ? nullptr : MakeReport(options.format, "check", out);
     // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
     MapScan scan;
+    std::string reason;
     for (const std::string& path : files) {
-        if (!ReadInputFile(path, bytes, err)) {
+        if (!ReadInputFile(path, bytes, err, &reason)) {
             ++nUnreadable;
+            if (report) {
+                ReportUnreadable(*report, path, reason);
+            }
             continue;
         }
         // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
@@ -101,7 +120,11 @@ int Check(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, st
             ++nClean;
         }
         nDiagnostics += scan.nDiagnostics;
-        if (bQuiet) {
+        if (options.bQuiet) {
+            continue;
+        }
+        if (report) {
+            ReportScan(*report, path, bytes.data(), bytes.size(), scan);
             continue;
         }
         const bool bCut = scan.read == MapRead::CutShort;
@@ -117,56 +140,87 @@ int Check(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, st
             std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), out);
         }
     }
-    std::fprintf(out, TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean, nDiagnostics,
-                 nDiagnostics == 1 ? "" : "s");
+    std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,
+                                 nDiagnostics, nDiagnostics == 1 ? "" : "s");
     if (nUnreadable > 0) {
-        std::fprintf(out, TEXT_CHECK_UNREADABLE, nUnreadable);
+        summary += Printf(TEXT_CHECK_UNREADABLE, nUnreadable);
     }
-    std::fputc('\n', out);
+    const int status =
+        nUnreadable > 0 ? EXIT_TROUBLE : (nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN);
+    if (report) {
+        const SummaryCount counts[] = {{"checked", nChecked},
+                                       {"clean", nClean},
+                                       {"diagnostics", nDiagnostics},
+                                       {"unreadable", nUnreadable}};
+        report->End(counts, summary, status);
+    } else {
+        std::fputs(summary.c_str(), out);
+        std::fputc('\n', out);
+    }
     if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
-    if (nUnreadable > 0) {
-        return EXIT_TROUBLE;
-    }
-    return nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN;
+    return status;
 }
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err) {
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
+             std::FILE* err) {
     try {
-        return Check(files, bQuiet, out, err);
+        return Check(files, options, out, err);
     } catch (const std::bad_alloc&) {
         return ReportOutOfMemory(err);
     }
+}
+
+bool TakeReportFormat(const std::string& word, ReportFormat& format, const char* context,
+                      std::FILE* err) {
+    if (ParseReportFormat(word, format)) {
+        return true;
+    }
+    UsageError(err, std::string(TOOL_NAME) + " " + context, Quoted(TEXT_BAD_FORMAT, word));
+    return false;
 }
 
 namespace {
 
 constexpr OptionInfo CHECK_OPTIONS[] = {
     {"--quiet", nullptr, "print the summary line only"},
+    {"--format", "FORMAT", "text (the default), json, sarif, github or gitlab"},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
 CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
     auto pQuiet = std::make_shared<bool>(false);
+    auto pFormat = std::make_shared<std::string>("text");
     AddFlag(app, info, "--quiet", *pQuiet);
-    return [pQuiet](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
-        return RunCheck(files, *pQuiet, out, err);
-    };
+    AddValue(app, info, "--format", *pFormat);
+    return
+        [pQuiet, pFormat](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+            CheckOptions options;
+            options.bQuiet = *pQuiet;
+            if (!TakeReportFormat(*pFormat, options.format, "check", err)) {
+                return EXIT_TROUBLE;
+            }
+            if (options.bQuiet && options.format != ReportFormat::Text) {
+                return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
+            }
+            return RunCheck(files, options, out, err);
+        };
 }
 
 }  // namespace
 
 extern const CommandInfo CHECK_COMMAND = {
     "check",
-    "[--quiet] FILE...",
+    "[--quiet] [--format FORMAT] FILE...",
     "report what would not survive opening and saving in the editor",
     "Reads each file as the editor does and prints one diagnostic a line,\n"
     "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
     "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
-    "columns in bytes.",
+    "columns in bytes. --format=json, sarif, github or gitlab writes the same findings for\n"
+    "CI services and code review instead, files that cannot be read among them.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
     "0 when every file is in the written form, 1 when a diagnostic was printed,\n"

@@ -11,6 +11,7 @@
 #include "field.h"
 #include "map_file.h"
 #include "map_scan.h"
+#include "report_format.h"
 
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_FOUND = 1;    // a diagnostic, a file that would change, a refused file
@@ -18,7 +19,9 @@ constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read
 
 // Reads one input file (or pipe, or device) whole, up to MAX_MAP_INPUT_BYTES. When it cannot,
 // says so on err, naming the file, and returns false.
-bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err);
+// pReason, when given, gets why (the text after "cannot read: ").
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
+                   std::string* pReason = nullptr);
 
 // What ReadMap makes of a file's bytes, and the diagnostics check reports for them: the first
 // MAX_DIAGNOSTICS_KEPT, then the cut one if the read was cut short. Returns false only when
@@ -44,11 +47,24 @@ int UsageError(std::FILE* err, const std::string& context, const std::string& wh
 // Says on err that memory ran out, for a command that catches std::bad_alloc at its boundary.
 int ReportOutOfMemory(std::FILE* err);
 
-int RunCheck(const std::vector<std::string>& files, bool bQuiet, std::FILE* out, std::FILE* err);
+struct CheckOptions {
+    bool bQuiet = false;
+    ReportFormat format = ReportFormat::Text;
+};
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
+             std::FILE* err);
+
+// A file that could not be read, as a finding of its own in a structured report.
+void ReportUnreadable(CReport& report, const std::string& path, const std::string& reason);
+
+// The format named by word, or a usage error of the command context ("check") on err.
+bool TakeReportFormat(const std::string& word, ReportFormat& format, const char* context,
+                      std::FILE* err);
 
 struct NormalizeOptions {
     bool bCheck = false;
     bool bForce = false;
+    ReportFormat format = ReportFormat::Text;  // of the --check report
 };
 int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
                  std::FILE* out, std::FILE* err);

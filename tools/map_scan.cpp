@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "field.h"
@@ -296,6 +297,21 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
     return d.nCount > 1 && bOneValue
                ? text + Printf(TEXT_IN_A_ROW, static_cast<long long>(d.nCount))
                : text;
+}
+
+static_assert(std::size(MAP_RULE_TEXTS) == static_cast<size_t>(LAST_MAP_PROBLEM) + 1,
+              "one rule for each kind of diagnostic");
+
+const char* RuleName(MapProblem problem) {
+    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].name;
+}
+
+const char* RuleSummary(MapProblem problem) {
+    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].summary;
+}
+
+const char* RuleFix(MapProblem problem) {
+    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].fix;
 }
 
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& d) {

@@ -71,6 +71,19 @@ void ScanMap(const uint8_t* pData, size_t nSize, size_t nKeep, MapScan& scan);
 // The message after "warning: ".
 std::string DiagnosticMessage(const MapDiagnostic& diagnostic);
 
+// The stable name of a kind of diagnostic, as the structured reports and the man page give it:
+// "short-line". A name once released is never changed or reused.
+const char* RuleName(MapProblem problem);
+
+// One line on what the kind of diagnostic is, for the rules of a SARIF report.
+const char* RuleSummary(MapProblem problem);
+
+// What normalize does about it, or nullptr where it does nothing (a cut read, which it refuses).
+const char* RuleFix(MapProblem problem);
+
+// The kinds in the order of MapProblem, for the lists of rules.
+constexpr MapProblem LAST_MAP_PROBLEM = MapProblem::ByteOrderMark;
+
 // "FILE:LINE:COLUMN: warning: MESSAGE\n", with the path's bytes as they are.
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& diagnostic);
 

@@ -9,6 +9,7 @@
 #include "map_bytes.h"
 #include "map_save.h"
 #include "output_file.h"
+#include "report_format.h"
 #include "texts.h"
 
 namespace {
@@ -28,12 +29,25 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
     Field field{};
     MapRead read = MapRead::Whole;
     MapScan scan;
+    // --check's report in a structured format; the text format prints as it goes.
+    const std::unique_ptr<CReport> report =
+        options.format == ReportFormat::Text ? nullptr
+                                             : MakeReport(options.format, "normalize --check", out);
+    long long nUnchanged = 0;
+    long long nWouldChange = 0;
+    long long nRefused = 0;
+    long long nUnreadable = 0;
+    std::string reason;
     for (const std::string& path : files) {
         // Taken before the read, so that the save replaces only the file that was read.
         MapFileOrigin origin;
         static_cast<void>(StampMapFile(path.c_str(), origin));
-        if (!ReadInputFile(path, bytes, err)) {
+        if (!ReadInputFile(path, bytes, err, &reason)) {
             status = EXIT_TROUBLE;
+            ++nUnreadable;
+            if (report) {
+                ReportUnreadable(*report, path, reason);
+            }
             continue;
         }
         // The editor's reader decides what is saved.
@@ -42,26 +56,42 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(ENOMEM));
             status = EXIT_TROUBLE;
+            ++nUnreadable;
+            if (report) {
+                ReportUnreadable(*report, path, std::strerror(ENOMEM));
+            }
             continue;
         }
         // A clean file is never rewritten and keeps its times.
         if (IsWrittenForm(bytes, field)) {
+            ++nUnchanged;
             continue;
         }
         if (read == MapRead::CutShort && !options.bForce) {
             // Only the cut's own diagnostic is wanted; the scan keeps none of the others.
             ScanMap(bytes.data(), bytes.size(), 0, scan);
             if (!scan.diagnostics.empty()) {
-                std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), err);
+                if (report) {
+                    CLineFinder lines(bytes.data(), bytes.size());
+                    ReportDiagnostic(*report, path, lines, scan.diagnostics.back());
+                } else {
+                    std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), err);
+                }
             }
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_REFUSED, path.c_str());
             status = std::max(status, EXIT_FOUND);
+            ++nRefused;
             continue;
         }
         if (options.bCheck) {
-            std::fprintf(out, TEXT_WOULD_CHANGE, path.c_str());
+            if (report) {
+                report->Add(Finding{path, 0, 0, {}, RULE_WOULD_CHANGE, TEXT_WOULD_CHANGE_MESSAGE});
+            } else {
+                std::fprintf(out, TEXT_WOULD_CHANGE, path.c_str());
+            }
             status = std::max(status, EXIT_FOUND);
+            ++nWouldChange;
             continue;
         }
         origin.bytes = bytes;
@@ -70,6 +100,14 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
             continue;
         }
         std::fprintf(out, TEXT_NORMALIZED, path.c_str());
+    }
+    if (report) {
+        const SummaryCount counts[] = {{"files", static_cast<long long>(files.size())},
+                                       {"unchanged", nUnchanged},
+                                       {"would_change", nWouldChange},
+                                       {"refused", nRefused},
+                                       {"unreadable", nUnreadable}};
+        report->End(counts, std::string(), status);
     }
     if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
@@ -93,6 +131,7 @@ namespace {
 constexpr OptionInfo NORMALIZE_OPTIONS[] = {
     {"--check", nullptr, "change nothing; exit 1 when a file would change"},
     {"--force", nullptr, "also rewrite files whose read was cut short, dropping their tail"},
+    {"--format", "FORMAT", "--check's report: text (the default), json, sarif, github, gitlab"},
 };
 constexpr OperandInfo NORMALIZE_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
@@ -100,8 +139,18 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
     auto pOptions = std::make_shared<NormalizeOptions>();
     AddFlag(app, info, "--check", pOptions->bCheck);
     AddFlag(app, info, "--force", pOptions->bForce);
-    return [pOptions](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
-        return RunNormalize(files, *pOptions, out, err);
+    auto pFormat = std::make_shared<std::string>("text");
+    AddValue(app, info, "--format", *pFormat);
+    return [pOptions, pFormat](const std::vector<std::string>& files, std::FILE* out,
+                               std::FILE* err) {
+        NormalizeOptions options = *pOptions;
+        if (!TakeReportFormat(*pFormat, options.format, "normalize", err)) {
+            return EXIT_TROUBLE;
+        }
+        if (options.format != ReportFormat::Text && !options.bCheck) {
+            return UsageError(err, std::string(TOOL_NAME) + " normalize", TEXT_FORMAT_NEEDS_CHECK);
+        }
+        return RunNormalize(files, options, out, err);
     };
 }
 
@@ -109,11 +158,13 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
 
 extern const CommandInfo NORMALIZE_COMMAND = {
     "normalize",
-    "[--check] [--force] FILE...",
+    "[--check [--format FORMAT]] [--force] FILE...",
     "rewrite files in the written form, as the editor saves them",
     "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
     "Files already in that form are left untouched. A file is replaced only once its new\n"
-    "content is safely on disk; links are followed and permissions kept.",
+    "content is safely on disk; links are followed and permissions kept. With --check,\n"
+    "--format=json, sarif, github or gitlab reports the files that would change for CI\n"
+    "services and code review.",
     NORMALIZE_OPTIONS,
     NORMALIZE_OPERANDS,
     "0 when every file is in the written form, 1 when a file would change\n"

@@ -29,6 +29,43 @@ constexpr const char* TEXT_MORE_VALUES = "and %lld more ";
 constexpr const char* TEXT_NOT_SHOWN =
     ": note: %lld more diagnostic%s not shown (the first %zu are)\n";
 
+// The rules of the structured reports (check --format), in the order of MapProblem: the stable
+// name, what the rule finds, and what normalize does about it (nullptr: nothing, it refuses).
+struct MapRuleText {
+    const char* name;
+    const char* summary;
+    const char* fix;
+};
+constexpr MapRuleText MAP_RULE_TEXTS[] = {
+    {"cut-short", "a cell byte outside the 26x13 grid ends the read; the rest is dropped", nullptr},
+    {"lf-only", "a line end without CR, which does not end the row", "the LF is dropped"},
+    {"cr-only", "a line end without LF", "an LF is added after the CR"},
+    {"lower-case", "a lower-case 'p' or 'c'", "written in upper case"},
+    {"space", "a space, read as an empty cell", "written as '-'"},
+    {"control-byte", "a control byte that the reader ignores", "dropped"},
+    {"unknown-byte", "a cell byte that reads as an empty cell", "written as '-'"},
+    {"short-line", "a row of fewer than 26 cells", "the rest of the row written as '-'"},
+    {"missing-lines", "a file of fewer than 13 rows", "the missing rows written as '-'"},
+    {"no-line-end", "the last line has no line end", "CR LF added"},
+    {"extra-line-end", "line ends after the 13th row", "dropped"},
+    {"byte-order-mark", "a UTF-8 byte-order mark, read as three empty cells",
+     "written as three '-'"},
+};
+// The rules of the reports that are not diagnostics of a map's bytes.
+constexpr const char* TEXT_UNREADABLE_RULE = "unreadable";
+constexpr const char* TEXT_UNREADABLE_SUMMARY = "a file that could not be read";
+constexpr const char* TEXT_UNREADABLE_MESSAGE = "cannot read: %s";
+constexpr const char* TEXT_NOT_SHOWN_RULE = "not-shown";
+constexpr const char* TEXT_NOT_SHOWN_SUMMARY = "diagnostics of a file beyond the first 100";
+constexpr const char* TEXT_NOT_SHOWN_MESSAGE =
+    "%lld more diagnostic%s not shown (the first %zu are)";
+constexpr const char* TEXT_WOULD_CHANGE_RULE = "would-change";
+constexpr const char* TEXT_WOULD_CHANGE_SUMMARY = "a file that normalize would rewrite";
+constexpr const char* TEXT_WOULD_CHANGE_MESSAGE = "would change";
+constexpr const char* TEXT_WOULD_CHANGE_FIX = "rewritten in the written form";
+constexpr const char* TEXT_TOO_LARGE_REASON =
+    "1 MiB or more, larger than any map (a map is 364 bytes)";
+
 constexpr const char* TEXT_CHECK_SUMMARY = "%d file%s checked, %d clean, %lld diagnostic%s";
 constexpr const char* TEXT_CHECK_UNREADABLE = ", %d unreadable";
 
@@ -64,6 +101,9 @@ constexpr const char* TEXT_MISSING_VALUE = "option '%s' needs a value";
 constexpr const char* TEXT_NO_OPERAND = "no %s given";
 constexpr const char* TEXT_ONLY_ONE_OPERAND = "only one %s, got '%s' as well";
 constexpr const char* TEXT_EXTRA_OPERAND = "unexpected operand '%s'";
+constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (text, json, sarif, github or gitlab)";
+constexpr const char* TEXT_QUIET_FORMAT = "--quiet is for the text format only";
+constexpr const char* TEXT_FORMAT_NEEDS_CHECK = "--format needs --check";
 constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
 
 constexpr const char* TEXT_VERSION = "korridon-map %s\n";

@@ -2,7 +2,8 @@
 # Times `korridon-map check --quiet` over 10,000 generated map files against the floor, a plain
 # open / read / close loop over the same files (read_floor, built with the benchmarks), and, as a
 # second, named comparison, `cat` of them to /dev/null, all in the same hyperfine run; prints both
-# ratios (goal: check / floor at most 1.5).
+# ratios (goal: check / floor at most 1.5). In a second hyperfine run, `check --format=sarif`
+# against `check` in the text format, both printing every finding (goal: sarif / text at most 1.5).
 #   bench/tools/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
 #   release build of scripts/test.sh; the floor is looked for in the same build)
 set -euo pipefail
@@ -66,6 +67,26 @@ if [[ $floor_summary != "10000 files, $total bytes read" ]]; then
     exit 1
 fi
 
+# Both formats must report every file and every finding they keep: the text's lines and the
+# SARIF log's results are counted, and the log is read as JSON.
+text_lines=$("$tool" check "$dir"/map*.txt | wc -l) || true
+(cd "$dir" && "$tool" check --format=sarif map*.txt > "$dir/check.sarif") || true
+sarif_results=$(python3 - "$dir/check.sarif" <<'PY'
+import json, sys
+log = json.load(open(sys.argv[1]))
+run = log["runs"][0]
+summary = run["invocations"][0]["properties"]["summary"]
+assert summary["checked"] == 10000, summary
+print(len(run["results"]))
+PY
+) || { echo "check_vs_cat.sh: check --format=sarif wrote no valid log of the 10000 files" >&2; exit 1; }
+# The text has a line for each result and the summary line; neither format has notes here.
+if [[ $text_lines -ne $((sarif_results + 1)) || $sarif_results -lt 10000 ]]; then
+    echo "check_vs_cat.sh: text printed $text_lines lines, SARIF $sarif_results results" >&2
+    exit 1
+fi
+rm "$dir/check.sarif"
+
 json="$dir/times.json"
 # The shell expands the file list for every command alike (10,000 names are too long for one
 # argument of hyperfine's); hyperfine takes off the shell's own start-up. -i because check exits 1
@@ -81,4 +102,18 @@ check, floor, cat = (results[name] for name in ("check", "floor", "cat"))
 print(f"check {check * 1000:.1f} ms, open-read-close floor {floor * 1000:.1f} ms, "
       f"cat {cat * 1000:.1f} ms")
 print(f"check / floor {check / floor:.2f} (goal <= 1.5), check / cat {check / cat:.2f}")
+PY
+
+# Both run from the maps' folder, so that the SARIF log's paths are relative, as in CI.
+formats="$dir/formats.json"
+hyperfine -i --warmup 3 --min-runs 20 --export-json "$formats" \
+    --command-name text "cd '$dir' && '$tool' check map*.txt > /dev/null" \
+    --command-name sarif "cd '$dir' && '$tool' check --format=sarif map*.txt > /dev/null" >&2
+python3 - "$formats" "$sarif_results" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+text, sarif = results["text"], results["sarif"]
+print(f"check text {text * 1000:.1f} ms, check --format=sarif {sarif * 1000:.1f} ms "
+      f"({sys.argv[2]} results)")
+print(f"sarif / text {sarif / text:.2f} (goal <= 1.5)")
 PY

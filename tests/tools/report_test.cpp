@@ -1,0 +1,348 @@
+// check --format and normalize --check --format: the shapes of the reports against small
+// fixtures, parsed by a JSON parser of its own; the escaping of each format; exit codes.
+// The SARIF schema and pre-commit are tested by report_schema_test.py and pre_commit_test.sh.
+
+#include "report_format.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "tool_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+const Bytes CLEAN = WrittenBytes(SampleField());
+
+json Parsed(const std::string& text) {
+    json value = json::parse(text, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << text;
+    return value;
+}
+
+// Runs with the working folder at folder, as CI runs the tool from the repository's root.
+class CInFolder {
+  public:
+    explicit CInFolder(const std::string& folder) : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CInFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(m_old, ec);
+    }
+    CInFolder(const CInFolder&) = delete;
+    CInFolder& operator=(const CInFolder&) = delete;
+
+  private:
+    std::filesystem::path m_old;
+};
+
+TEST(Report, JsonHasEveryFindingThenTheSummary) {
+    ScratchFolder folder;
+    folder.Write("clean.txt", CLEAN);
+    folder.Write("odd.txt", B("PP\r\n"));
+    const CInFolder in(folder.Root());
+    const ToolRun run = RunTool({"check", "--format=json", "clean.txt", "odd.txt", "gone.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: gone.txt: cannot read: No such file or directory\n");
+    const json expected = {
+        {"version", 1},
+        {"tool", {{"name", "korridon-map"}, {"version", KORRIDON_VERSION}}},
+        {"command", "check"},
+        {"findings",
+         {{{"file", "odd.txt"},
+           {"line", 1},
+           {"column", 3},
+           {"severity", "warning"},
+           {"rule", "short-line"},
+           {"message", "short line: 2 of 26 cells (the rest written as '-')"},
+           {"fix", "the rest of the row written as '-'"}},
+          {{"file", "odd.txt"},
+           {"line", 2},
+           {"column", 1},
+           {"severity", "warning"},
+           {"rule", "missing-lines"},
+           {"message", "missing lines: the file holds 1 of 13 rows (the rest written as '-')"},
+           {"fix", "the missing rows written as '-'"}},
+          {{"file", "gone.txt"},
+           {"line", nullptr},
+           {"column", nullptr},
+           {"severity", "error"},
+           {"rule", "unreadable"},
+           {"message", "cannot read: No such file or directory"},
+           {"fix", nullptr}}}},
+        {"summary", {{"checked", 2}, {"clean", 1}, {"diagnostics", 2}, {"unreadable", 1}}},
+        {"status", 2},
+    };
+    EXPECT_EQ(Parsed(run.out), expected);
+}
+
+TEST(Report, JsonCountsWhatWasNotKeptAndPutsTheCutLast) {
+    ScratchFolder folder;
+    // 13 separate lower-case runs a row, 169 in all, then a cell past the grid.
+    std::string text;
+    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+        for (int i = 0; i < 13; ++i) {
+            text += "pP";
+        }
+        text += "\r\n";
+    }
+    const std::string many = folder.Write("many.txt", B(text + "P"));
+    const ToolRun run = RunTool({"check", "--format=json", many});
+    const json report = Parsed(run.out);
+    const json& findings = report["findings"];
+    ASSERT_EQ(findings.size(), MAX_DIAGNOSTICS_KEPT + 2);
+    EXPECT_EQ(findings[MAX_DIAGNOSTICS_KEPT]["rule"], "not-shown");
+    EXPECT_EQ(findings[MAX_DIAGNOSTICS_KEPT]["severity"], "note");
+    EXPECT_EQ(findings[MAX_DIAGNOSTICS_KEPT]["message"],
+              "69 more diagnostics not shown (the first 100 are)");
+    EXPECT_EQ(findings.back()["rule"], "cut-short");
+    EXPECT_EQ(findings.back()["fix"], nullptr);
+    EXPECT_EQ(findings.back()["line"], 14);
+    EXPECT_EQ(report["summary"]["diagnostics"], 170);
+}
+
+TEST(Report, NormalizeCheckReportsTheFilesItWouldChange) {
+    ScratchFolder folder;
+    folder.Write("clean.txt", CLEAN);
+    folder.Write("odd.txt", WrittenBytes(SampleField(), "\r"));
+    folder.Write("cut.txt", WrittenBytes(SampleField(), "\n"));
+    const CInFolder in(folder.Root());
+    const ToolRun run = RunTool({"normalize", "--check", "--format", "json", "clean.txt", "odd.txt",
+                                 "cut.txt", "gone.txt"});
+    EXPECT_EQ(run.status, 2);
+    const json report = Parsed(run.out);
+    EXPECT_EQ(report["command"], "normalize --check");
+    const json& findings = report["findings"];
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0]["file"], "odd.txt");
+    EXPECT_EQ(findings[0]["rule"], "would-change");
+    EXPECT_EQ(findings[0]["line"], nullptr);
+    EXPECT_EQ(findings[0]["fix"], "rewritten in the written form");
+    EXPECT_EQ(findings[1]["file"], "cut.txt");
+    EXPECT_EQ(findings[1]["rule"], "cut-short");
+    EXPECT_EQ(findings[1]["line"], 2);
+    EXPECT_EQ(findings[2]["rule"], "unreadable");
+    EXPECT_EQ(report["summary"], json({{"files", 4},
+                                       {"unchanged", 1},
+                                       {"would_change", 1},
+                                       {"refused", 1},
+                                       {"unreadable", 1}}));
+    // The refusal still says why on standard error; the report holds the diagnostic.
+    EXPECT_NE(run.err.find("cut.txt: refused"), std::string::npos);
+    EXPECT_EQ(run.err.find("warning:"), std::string::npos);
+    // Nothing was changed.
+    EXPECT_EQ(ScratchFolder::Read("odd.txt"), WrittenBytes(SampleField(), "\r"));
+}
+
+TEST(Report, GitlabShapeAndStableFingerprints) {
+    ScratchFolder folder;
+    folder.Write("a.txt", B("PP\r\n"));
+    const CInFolder in(folder.Root());
+    const ToolRun first = RunTool({"check", "--format=gitlab", "a.txt", "./gone.txt"});
+    EXPECT_EQ(first.status, 2);
+    json report = Parsed(first.out);
+    ASSERT_TRUE(report.is_array());
+    ASSERT_EQ(report.size(), 3u);
+    std::set<std::string> fingerprints;
+    for (json& issue : report) {
+        ASSERT_TRUE(issue["fingerprint"].is_string());
+        fingerprints.insert(issue["fingerprint"].get<std::string>());
+        issue.erase("fingerprint");
+    }
+    EXPECT_EQ(fingerprints.size(), 3u);
+    const json expected = json::parse(R"json([
+        {"description": "short line: 2 of 26 cells (the rest written as '-')",
+         "check_name": "short-line", "severity": "minor",
+         "location": {"path": "a.txt", "lines": {"begin": 1}}},
+        {"description": "missing lines: the file holds 1 of 13 rows (the rest written as '-')",
+         "check_name": "missing-lines", "severity": "minor",
+         "location": {"path": "a.txt", "lines": {"begin": 2}}},
+        {"description": "cannot read: No such file or directory",
+         "check_name": "unreadable", "severity": "major",
+         "location": {"path": "gone.txt", "lines": {"begin": 1}}}])json");
+    EXPECT_EQ(report, expected);
+
+    // Another run, the same finding named another way: the same fingerprints.
+    const ToolRun again = RunTool({"check", "--format=gitlab", folder.Path("a.txt"), "gone.txt"});
+    EXPECT_EQ(again.out, first.out);
+    // Another text on the finding's line: another fingerprint for it, the same for the other.
+    folder.Write("a.txt", B("PC\r\n"));
+    const json changed = Parsed(RunTool({"check", "--format=gitlab", "a.txt"}).out);
+    const json before = Parsed(first.out);
+    EXPECT_NE(changed[0]["fingerprint"], before[0]["fingerprint"]);
+    EXPECT_EQ(changed[1]["fingerprint"], before[1]["fingerprint"]);
+}
+
+TEST(Report, GithubWorkflowCommands) {
+    ScratchFolder folder;
+    folder.Write("a,b:c%.txt", B("PP\r\n"));
+    const CInFolder in(folder.Root());
+    const ToolRun run = RunTool({"check", "--format=github", "a,b:c%.txt", "gone.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out,
+              "::warning file=a%2Cb%3Ac%25.txt,line=1,col=3,title=korridon-map short-line::short "
+              "line: 2 of 26 cells (the rest written as '-')\n"
+              "::warning file=a%2Cb%3Ac%25.txt,line=2,col=1,title=korridon-map "
+              "missing-lines::missing lines: the file holds 1 of 13 rows (the rest written as "
+              "'-')\n"
+              "::error file=gone.txt,title=korridon-map unreadable::cannot read: No such file or "
+              "directory\n"
+              "1 file checked, 0 clean, 2 diagnostics, 1 unreadable\n");
+}
+
+TEST(Report, GithubEscaping) {
+    struct Case {
+        std::string text;
+        std::string message;
+        std::string property;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt", "plain.txt"},
+        {"100%", "100%25", "100%25"},
+        {"%0A", "%250A", "%250A"},
+        {"a\r\nb", "a%0D%0Ab", "a%0D%0Ab"},
+        {"a:b,c", "a:b,c", "a%3Ab%2Cc"},
+        {"::warning::x", "::warning::x", "%3A%3Awarning%3A%3Ax"},
+        {"-rf.txt", "-rf.txt", "-rf.txt"},
+        {"\"q\" \\b", "\"q\" \\b", "\"q\" \\b"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD", "\xEF\xBF\xBDt\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GithubMessage(c.text), c.message) << c.text;
+        EXPECT_EQ(GithubProperty(c.text), c.property) << c.text;
+    }
+}
+
+TEST(Report, JsonStringsStayValidWhateverTheBytes) {
+    struct Case {
+        std::string bytes;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"a.txt", R"("a.txt")"},
+        {"\"q\"\\", R"("\"q\"\\")"},
+        {"a\nb\rc\td\x01", R"("a\nb\rc\td\u0001")"},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
+        {"\xE9", R"("\ufffd")"},
+        {"\xC3", R"("\ufffd")"},                                // cut short
+        {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong '/'
+        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // a surrogate
+        {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendJsonString(out, c.bytes);
+        EXPECT_EQ(out, c.json);
+        EXPECT_FALSE(json::parse(out, nullptr, false).is_discarded()) << out;
+    }
+}
+
+TEST(Report, Utf16Columns) {
+    struct Case {
+        std::string line;
+        int64_t nByteColumn;
+        int64_t nUnits;
+    };
+    const Case cases[] = {
+        {"PPp", 3, 3},
+        {"\xC3\xA9p", 3, 2},          // é is two bytes, one unit
+        {"\xE2\x82\xACp", 4, 2},      // € three bytes, one unit
+        {"\xF0\x9F\x98\x80p", 5, 3},  // an emoji, four bytes, two units
+        {"\xE9p", 2, 2},              // not UTF-8: one U+FFFD
+        {"\xEF\xBB\xBFPP", 4, 2},     // a byte-order mark is one unit
+        {"\xC3\xA9", 4, 3},           // the end of the line and past it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf16Column(c.line, c.nByteColumn), c.nUnits) << c.line;
+    }
+}
+
+TEST(Report, PathsRelativeToTheWorkingFolder) {
+    struct Case {
+        std::string path;
+        std::string result;
+        bool bInside;
+    };
+    const Case cases[] = {
+        {"a.txt", "a.txt", true},
+        {"./levels//a.txt", "levels/a.txt", true},
+        {"levels/../a.txt", "a.txt", true},
+        {"/work/repo/levels/a.txt", "levels/a.txt", true},
+        {"../other/a.txt", "/work/other/a.txt", false},
+        {"/tmp/a.txt", "/tmp/a.txt", false},
+        {"/work/repository/a.txt", "/work/repository/a.txt", false},
+        {"-rf.txt", "-rf.txt", true},
+    };
+    for (const Case& c : cases) {
+        bool bInside = false;
+        EXPECT_EQ(PathFromRoot(c.path, "/work/repo", bInside), c.result) << c.path;
+        EXPECT_EQ(bInside, c.bInside) << c.path;
+    }
+}
+
+TEST(Report, ExitStatusIsTheSameInEveryFormat) {
+    ScratchFolder folder;
+    const std::string clean = folder.Write("clean.txt", CLEAN);
+    const std::string odd = folder.Write("odd.txt", B("p"));
+    const std::string gone = folder.Path("gone.txt");
+    for (const char* format : {"text", "json", "sarif", "github", "gitlab"}) {
+        const std::string option = std::string("--format=") + format;
+        EXPECT_EQ(RunTool({"check", option, clean}).status, 0) << format;
+        EXPECT_EQ(RunTool({"check", option, clean, odd}).status, 1) << format;
+        EXPECT_EQ(RunTool({"check", option, odd, gone}).status, 2) << format;
+        EXPECT_EQ(RunTool({"normalize", "--check", option, clean}).status, 0) << format;
+        EXPECT_EQ(RunTool({"normalize", "--check", option, odd}).status, 1) << format;
+        EXPECT_EQ(RunTool({"normalize", "--check", option, odd, gone}).status, 2) << format;
+    }
+    // The structured formats are valid JSON even for no file read at all.
+    EXPECT_FALSE(
+        json::parse(RunTool({"check", "--format=sarif", gone}).out, nullptr, false).is_discarded());
+}
+
+TEST(Report, UsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"check", "--format=xml", "a.txt"},
+         "korridon-map check: unknown format 'xml' (text, json, sarif, github or gitlab) (try "
+         "'korridon-map check --help')\n"},
+        {{"check", "--quiet", "--format=json", "a.txt"},
+         "korridon-map check: --quiet is for the text format only (try 'korridon-map check "
+         "--help')\n"},
+        {{"normalize", "--format=json", "a.txt"},
+         "korridon-map normalize: --format needs --check (try 'korridon-map normalize --help')\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The man page lists every rule, so that a new kind of finding cannot go undocumented.
+TEST(Report, ManPageListsEveryRule) {
+    std::ifstream page(KORRIDON_MAN_PAGE);
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string man = text.str();
+    for (const ReportRule& rule : ReportRules()) {
+        std::string name = rule.name;
+        for (size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 2)) {
+            name.replace(at, 1, "\\-");
+        }
+        EXPECT_NE(man.find(".B " + name + "\n"), std::string::npos) << rule.name;
+    }
+}
+
+}  // namespace
