@@ -1,6 +1,6 @@
 #pragma once
-// Levels compared and merged cell by cell: what changed between two fields, and the three-way
-// merge of two edits of one field.
+// Levels compared and merged cell by cell: what changed between two fields, how far a map file
+// reaches into its field, and the three-way merge of two edits of one field.
 
 #include <array>
 #include <cstddef>
