@@ -165,7 +165,9 @@ extern const CommandInfo DIFF_COMMAND = {
     "the same level. The picture shows the new level as render draws it, each changed cell\n"
     "outlined in magenta with its old kind at half size in its top-left corner (--scale 2\n"
     "reads well). Also takes the 7 or 9 arguments git gives an external diff (git's path\n"
-    "names the lines); /dev/null, git's missing side, is no level: the empty field.",
+    "names the lines); /dev/null, git's missing side, is no level: the empty field. git puts\n"
+    "the path first, so its command is 'korridon-map diff --': a path that begins with '-'\n"
+    "is then a path, not an option.",
     DIFF_OPTIONS,
     DIFF_OPERANDS,
     "0 when the levels are the same cell for cell, 1 when they differ, 2 on an error;\n"

@@ -12,17 +12,31 @@
 
 namespace {
 
-// A side cut short is refused: the merge would quietly drop whatever followed the cut.
+// What merge reads a side as: the field, and how far its file reaches into it.
+struct MergeSide {
+    MergeSide(const char* role, bool bMay) : szRole(role), bMayEndEarly(bMay) {}
+    const char* szRole;  // "BASE", "OURS" or "THEIRS", as the usage names it
+    bool bMayEndEarly;
+    Field field{};
+    MapReach reach;
+    std::vector<uint8_t> bytes;
+};
+
+// A side cut short is refused: the merge would quietly drop whatever followed the cut. So is an
+// OURS or THEIRS that ends early: the reader would fill what it lacks with empty cells, and the
+// merge would take them for that side's erasures (an empty THEIRS would wipe our cells). BASE may
+// end early, git's empty base of a file added on both sides above all: the cells it lacks merge
+// with no base. name, when given, is the level the side is a copy of, for the message.
 // With pOrigin, the file is stamped before it is read and the origin holds its bytes afterwards,
 // so that the result replaces only what was read.
-bool ReadSide(const std::string& path, Field& field, std::FILE* err, std::vector<uint8_t>& bytes,
+bool ReadSide(const std::string& path, const std::string& name, MergeSide& side, std::FILE* err,
               MapFileOrigin* pOrigin = nullptr) {
     if (pOrigin != nullptr) {
         static_cast<void>(StampMapFile(path.c_str(), *pOrigin));
     }
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
-    if (!CheckMapFile(path, bytes, field, read, diagnostics, err)) {
+    if (!CheckMapFile(path, side.bytes, side.field, read, diagnostics, err)) {
         return false;
     }
     if (read == MapRead::CutShort) {
@@ -31,8 +45,25 @@ bool ReadSide(const std::string& path, Field& field, std::FILE* err, std::vector
         std::fprintf(err, TEXT_MERGE_CUT_SHORT, path.c_str());
         return false;
     }
+    side.reach = ReachOfMap(side.bytes.data(), side.bytes.size());
+    if (!side.reach.bWhole && !side.bMayEndEarly) {
+        const MapReach& r = side.reach;
+        std::string role = side.szRole;
+        if (!name.empty()) {
+            role += " of " + name;
+        }
+        std::fprintf(err, "%s:%lld:%lld: ", path.c_str(), static_cast<long long>(r.nLine),
+                     static_cast<long long>(r.nColumn));
+        if (!r.bAtEnd || (r.nRowCells > 0 && r.nRowCells < FIELD_COLS)) {
+            std::fprintf(err, TEXT_MERGE_SHORT_ROW, role.c_str(), r.nRow + 1, r.nRowCells);
+        } else {
+            std::fprintf(err, TEXT_MERGE_FEW_ROWS, role.c_str(),
+                         r.nRow + (r.nRowCells == FIELD_COLS ? 1 : 0));
+        }
+        return false;
+    }
     if (pOrigin != nullptr) {
-        pOrigin->bytes = bytes;
+        pOrigin->bytes = side.bytes;
     }
     return true;
 }
@@ -50,25 +81,22 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     const std::string& name =
         !options.name.empty() ? options.name : (bStdout ? options.ours : target);
 
-    Field base{};
-    Field ours{};
-    Field theirs{};
     // All three are read, so that every side that cannot be merged is named.
     // Written back into OURS, the result must replace the file that was read and no other.
     MapFileOrigin oursOrigin;
     const bool bIntoOurs = !bStdout && target == options.ours;
-    std::vector<uint8_t> baseBytes;
-    std::vector<uint8_t> oursBytes;
-    std::vector<uint8_t> theirsBytes;
-    const bool bBase = ReadSide(options.base, base, err, baseBytes);
+    MergeSide base{"BASE", true};
+    MergeSide ours{"OURS", false};
+    MergeSide theirs{"THEIRS", false};
+    const bool bBase = ReadSide(options.base, options.name, base, err);
     const bool bOurs =
-        ReadSide(options.ours, ours, err, oursBytes, bIntoOurs ? &oursOrigin : nullptr);
-    const bool bTheirs = ReadSide(options.theirs, theirs, err, theirsBytes);
+        ReadSide(options.ours, options.name, ours, err, bIntoOurs ? &oursOrigin : nullptr);
+    const bool bTheirs = ReadSide(options.theirs, options.name, theirs, err);
     if (!bBase || !bOurs || !bTheirs) {
         return EXIT_TROUBLE;
     }
 
-    const FieldMerge merge = MergeFields(base, ours, theirs);
+    const FieldMerge merge = MergeFields(base.field, ours.field, theirs.field, base.reach);
     const int nConflicts = static_cast<int>(merge.conflicts.size());
 
     // The picture first: when it fails, nothing has been written and OURS is as it was.
@@ -90,8 +118,13 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
 
     // Reported once it is true: a merge that could not be saved is only an error.
     for (const CellConflict& c : merge.conflicts) {
-        std::fprintf(report, TEXT_MERGE_CONFLICT, name.c_str(), c.nRow + 1, c.nCol + 1,
-                     KIND_CHARS[c.base], KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
+        if (c.bNoBase) {
+            std::fprintf(report, TEXT_MERGE_CONFLICT_NO_BASE, name.c_str(), c.nRow + 1, c.nCol + 1,
+                         KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
+        } else {
+            std::fprintf(report, TEXT_MERGE_CONFLICT, name.c_str(), c.nRow + 1, c.nCol + 1,
+                         KIND_CHARS[c.base], KIND_CHARS[c.ours], KIND_CHARS[c.theirs]);
+        }
     }
     if (nConflicts == 0) {
         std::fprintf(report, TEXT_MERGE_CLEAN, name.c_str(), merge.nFromOurs,
@@ -147,14 +180,18 @@ extern const CommandInfo MERGE_COMMAND = {
     "Merges the changes from BASE to OURS and to THEIRS cell by cell: a cell changed on one\n"
     "side takes that side's kind, one changed alike on both takes it, one changed differently\n"
     "on both is a conflict. The result is saved into OURS (as git's merge driver\n"
-    "'korridon-map merge %O %A %B' must) in the written form, as the editor saves; with\n"
-    "conflicts it holds our kind in each, so it stays a level, and each conflict is printed\n"
-    "FILE:LINE:COLUMN: conflict: base 'X', ours 'Y', theirs 'Z'. The picture shows the result\n"
-    "with each conflict outlined in magenta and their kind at half size in its corner. A side\n"
-    "that cannot be read, or whose read was cut short, stops the merge: nothing is written.",
+    "'korridon-map merge --name=%P -- %O %A %B' must) in the written form, as the editor\n"
+    "saves; with conflicts it holds our kind in each, so it stays a level, and each conflict is\n"
+    "printed FILE:LINE:COLUMN: conflict: base 'X', ours 'Y', theirs 'Z'. The picture shows the\n"
+    "result with each conflict outlined in magenta and their kind at half size in its corner.\n"
+    "A side that cannot be read, or whose read was cut short, stops the merge: nothing is\n"
+    "written. So does an OURS or THEIRS that ends early (an empty file, fewer than 13 lines, a\n"
+    "line of fewer than 26 cells), which would pass its missing cells off as erased. BASE may\n"
+    "end early (git's empty base of a file both sides added): each cell it lacks where the\n"
+    "sides differ is a conflict, printed with 'no base' for the base's kind.",
     MERGE_OPTIONS,
     MERGE_OPERANDS,
     "0 when merged without conflicts, 1 with conflicts, 2 when a side could not be\n"
-    "read or was cut short, or the result could not be written.",
+    "read, was cut short or ends early, or the result could not be written.",
     BindMerge,
 };

@@ -213,11 +213,20 @@ constexpr const char* TEXT_DIFF_UNMERGED =
 constexpr const char* TEXT_DIFF_OPERANDS = "needs OLD and NEW, or git's 7 or 9 arguments; got %d";
 constexpr const char* TEXT_MERGE_CONFLICT =
     "%s:%d:%d: conflict: base '%c', ours '%c', theirs '%c'\n";
+constexpr const char* TEXT_MERGE_CONFLICT_NO_BASE =
+    "%s:%d:%d: conflict: no base, ours '%c', theirs '%c'\n";
 constexpr const char* TEXT_MERGE_CLEAN =
     "%s: merged, %d cell%s from ours, %d from theirs, %d changed alike\n";
 constexpr const char* TEXT_MERGE_CONFLICTS =
     "%s: %d conflict%s, our kind kept in each; %d cell%s from theirs merged\n";
 constexpr const char* TEXT_MERGE_CUT_SHORT =
     "%s: cannot merge: the read was cut short, and the merge would drop what follows the cut\n";
+// After "FILE:LINE:COLUMN: ", the side ("THEIRS", "OURS of levels/maze.txt") first.
+constexpr const char* TEXT_MERGE_SHORT_ROW =
+    "error: %s ends early: row %d holds %d of 26 cells; cannot merge a side that is not a whole "
+    "level\n";
+constexpr const char* TEXT_MERGE_FEW_ROWS =
+    "error: %s ends early: the file holds %d of 13 rows; cannot merge a side that is not a whole "
+    "level\n";
 constexpr const char* TEXT_PNG_NOT_STDOUT =
     "--png needs a file name: standard output carries the cell lines";

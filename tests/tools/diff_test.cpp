@@ -207,6 +207,51 @@ TEST(DiffAndMergeCommandLine, OperandsAreCheckedOnce) {
     }
 }
 
+// git puts its path first, and a level's name may begin with '-': after the "--" of the
+// documented commands it is an operand, where without it it would be an option.
+TEST_F(DiffTest, GitsFormsTakeNamesThatBeginWithADashAfterTheSeparator) {
+    const std::string hex(40, 'a');
+    const std::string zeros(40, '0');
+    ASSERT_EQ(setenv("GIT_DIFF_PATH_TOTAL", "1", 1), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"diff", "--", "-x.txt", m_old, hex, "100644", m_new, zeros, "100644"},
+         0,
+         EditLines("-x.txt"),
+         ""},
+        {{"diff", "--", "-a.txt", m_old, hex, "100644", m_new, hex, "100644", "--png=b.txt",
+          "similarity index 90%\nrename from -a.txt\nrename to --png=b.txt\n"},
+         0,
+         EditLines("--png=b.txt"),
+         ""},
+        {{"diff", "--", "-x.txt"},
+         0,
+         "-x.txt: unmerged, no cell diff until the merge is resolved\n",
+         ""},
+        {{"diff", "-x.txt", m_old, hex, "100644", m_new, zeros, "100644"},
+         2,
+         "",
+         "korridon-map diff: unknown option '-x.txt' (try 'korridon-map diff --help')\n"},
+        {{"merge", "--name=-x.txt", "--", m_old, m_old, m_new},
+         0,
+         "-x.txt: merged, 0 cells from ours, 3 from theirs, 0 changed alike\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[1] << " " << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    ASSERT_EQ(unsetenv("GIT_DIFF_PATH_TOTAL"), 0);
+    EXPECT_EQ(ScratchFolder::Read(m_old), WrittenBytes(Edited())) << "merged into OURS";
+}
+
 // The test sheet's colour at sheet pixel (x, y), top-left origin, as red, green, blue.
 std::array<int, 3> SheetRgb(int32_t x, int32_t y) {
     return {255 - x, y * 15, x * 2 + 10};

@@ -31,7 +31,7 @@ class GitTest : public testing::Test {
   protected:
     void SetUp() override {
         // Nothing of the machine's or the user's git set-up may reach the test, nor the test's
-        // the user's.
+        // the user's. The tool is set up with the README's lines.
         m_home = m_folder.Path("home");
         ASSERT_EQ(mkdir(m_home.c_str(), 0700), 0);
         ASSERT_EQ(setenv("HOME", m_home.c_str(), 1), 0);
@@ -50,9 +50,9 @@ class GitTest : public testing::Test {
                  {"user.name", "Level Designer"},
                  {"user.email", "designer@example.org"},
                  {"merge.korridon.name", "Korridon levels, cell by cell"},
-                 {"merge.korridon.driver", tool + " merge %O %A %B --name %P"},
-                 {"diff.korridon.command", tool + " diff"},
-                 {"difftool.korridon.cmd", tool + " diff \"$LOCAL\" \"$REMOTE\""},
+                 {"merge.korridon.driver", tool + " merge --name=%P -- %O %A %B"},
+                 {"diff.korridon.command", tool + " diff --"},
+                 {"difftool.korridon.cmd", tool + " diff -- \"$LOCAL\" \"$REMOTE\""},
              }) {
             ASSERT_EQ(Git({"config", key, value}), 0);
         }
@@ -101,18 +101,27 @@ class GitTest : public testing::Test {
         return Run(args);
     }
 
-    void Level(const Field& field, const std::string& lineEnd = "\r\n") {
+    void Level(const Field& field, const std::string& lineEnd = "\r\n",
+               const std::string& name = "level.txt") {
         const Bytes bytes = WrittenBytes(field, lineEnd);
-        ASSERT_TRUE(WriteWholeFile(m_repo + "/level.txt", std::string(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(WriteWholeFile(m_repo + "/" + name, std::string(bytes.begin(), bytes.end())));
     }
 
-    void Commit(const std::string& branch, const Field& field) {
+    // A branch from main with the level named as given; a text in place of a field.
+    void Commit(const std::string& branch, const Field& field,
+                const std::string& name = "level.txt") {
+        Commit(branch, Written(field), name);
+    }
+    void Commit(const std::string& branch, const std::string& text, const std::string& name) {
         ASSERT_EQ(Git({"checkout", "-q", "-B", branch, "main"}), 0) << m_err;
-        Level(field);
-        ASSERT_EQ(Git({"commit", "-q", "-a", "-m", branch}), 0) << m_err;
+        ASSERT_TRUE(WriteWholeFile(m_repo + "/" + name, text));
+        ASSERT_EQ(Git({"add", "--", name}), 0) << m_err;
+        ASSERT_EQ(Git({"commit", "-q", "-m", branch}), 0) << m_err;
     }
 
-    std::string LevelBytes() const { return ReadWholeFile(m_repo + "/level.txt"); }
+    std::string LevelBytes(const std::string& name = "level.txt") const {
+        return ReadWholeFile(m_repo + "/" + name);
+    }
 
     static std::string Written(const Field& field) {
         const Bytes bytes = WrittenBytes(field);
@@ -211,6 +220,81 @@ TEST_F(GitTest, DiffAndDifftoolShowTheCells) {
     EXPECT_EQ(m_out,
               "level.txt: 0 cells changed\nnew.txt:1:1: '-' -> 'P'\n"
               "new.txt: 1 cell changed (new file)\n");
+}
+
+// A level whose name begins with '-': git puts its name first, and a file at the top of the tree
+// is also passed by that name as the new side. The README's "--" and "--name=%P" keep them names.
+TEST_F(GitTest, LevelsWhoseNamesBeginWithADash) {
+    ASSERT_EQ(mkdir((m_repo + "/levels").c_str(), 0755), 0);
+    Level(m_base, "\r\n", "-x.txt");
+    Level(m_base, "\r\n", "levels/-x.txt");
+    ASSERT_EQ(Git({"add", "."}), 0);
+    ASSERT_EQ(Git({"commit", "-q", "-m", "dashes"}), 0);
+    ASSERT_EQ(m_base[0][0], CELL_EMPTY);
+    Field edited = m_base;
+    edited[0][0] = CELL_HASH;
+    Level(edited, "\r\n", "-x.txt");
+    Level(edited, "\r\n", "levels/-x.txt");
+    const std::string lines = "-x.txt:1:1: '-' -> '#'\n-x.txt: 1 cell changed\n";
+    ASSERT_EQ(Git({"diff"}), 0) << m_err;
+    EXPECT_EQ(m_out, lines + "levels/-x.txt:1:1: '-' -> '#'\nlevels/-x.txt: 1 cell changed\n");
+    // In the level folder, --relative names the other one -x.txt too.
+    ASSERT_EQ(Run({"git", "-C", m_repo + "/levels", "diff", "--relative"}), 0) << m_err;
+    EXPECT_EQ(m_out, lines);
+    // difftool's $REMOTE is the file itself, "-x.txt", where no diff driver claims it.
+    ASSERT_TRUE(WriteWholeFile(m_repo + "/.gitattributes", "*.txt merge=korridon\n"));
+    ASSERT_EQ(Git({"difftool", "-y", "--tool=korridon", "--", "-x.txt"}), 0) << m_err;
+    EXPECT_EQ(m_out, lines);
+    ASSERT_EQ(Git({"checkout", "-q", "--", "."}), 0);
+
+    // And the merge driver, whose %P is the name.
+    Field ours = m_base;
+    ours[6][2] = CELL_HASH;
+    Field theirs = m_base;
+    theirs[6][20] = CELL_C;
+    Commit("theirs", theirs, "-x.txt");
+    Commit("ours", ours, "-x.txt");
+    ASSERT_EQ(Git({"merge", "-q", "--no-edit", "theirs"}), 0) << m_out << m_err;
+    EXPECT_NE(m_out.find("-x.txt: merged, 1 cell from ours, 1 from theirs, 0 changed alike\n"),
+              std::string::npos)
+        << "the driver ran: " << m_out;
+    Field merged = ours;
+    merged[6][20] = CELL_C;
+    EXPECT_EQ(LevelBytes("-x.txt"), Written(merged));
+}
+
+// git's base is empty when both sides added the file: every cell where they differ conflicts.
+TEST_F(GitTest, BothSidesAddingALevelConflictWhereTheyDiffer) {
+    Field ours = m_base;
+    ours[0][0] = CELL_HASH;
+    Commit("theirs", m_base, "new.txt");
+    Commit("ours", ours, "new.txt");
+    EXPECT_EQ(Git({"merge", "--no-edit", "theirs"}), 1);
+    EXPECT_NE(m_out.find("new.txt:1:1: conflict: no base, ours '#', theirs '-'\n"
+                         "new.txt: 1 conflict, our kind kept in each; 0 cells from theirs "
+                         "merged\n"),
+              std::string::npos)
+        << m_out << m_err;
+    EXPECT_NE(m_out.find("CONFLICT (add/add): Merge conflict in new.txt"), std::string::npos)
+        << m_out;
+    EXPECT_EQ(LevelBytes("new.txt"), Written(ours));
+}
+
+// An emptied THEIRS would have wiped our cells; refused, git marks the file conflicted and it
+// holds our level as it was.
+TEST_F(GitTest, ATheirsThatEndsEarlyLeavesOursAsItWas) {
+    Field ours = m_base;
+    ours[6][2] = CELL_HASH;
+    Commit("theirs", std::string(), "level.txt");
+    Commit("ours", ours);
+    EXPECT_EQ(Git({"merge", "--no-edit", "theirs"}), 1);
+    EXPECT_NE(
+        m_err.find(":1:1: error: THEIRS of level.txt ends early: the file holds 0 of 13 rows"),
+        std::string::npos)
+        << m_err;
+    EXPECT_NE(m_out.find("CONFLICT (content): Merge conflict in level.txt"), std::string::npos)
+        << m_out;
+    EXPECT_EQ(LevelBytes(), Written(ours));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "map_scan.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -111,6 +114,125 @@ TEST(MergeFields, EditsToOneRowMergeAndAreCounted) {
         Set(f, 20, 6, CELL_DOLLAR);
         return f;
     }());
+}
+
+// The bytes of the sample field in the written form with the line ends given, then edited.
+std::string Text(const std::string& lineEnd = "\r\n") {
+    const Bytes bytes = WrittenBytes(SampleField(), lineEnd);
+    return {bytes.begin(), bytes.end()};
+}
+
+struct ReachCase {
+    const char* what;
+    std::string text;
+    bool bWhole;
+    int64_t nLine;  // where the gap shows, from 1
+    int64_t nColumn;
+    int32_t nRow;  // the row left short and the cells it holds
+    int32_t nRowCells;
+    bool bAtEnd;
+};
+
+// Each way a file can leave cells unreached, and the whole forms beside them; where the scanner
+// says the same thing (a short line, missing lines), it must name the same place.
+TEST(ReachOfMap, FindsTheFirstCellNoByteReaches) {
+    const std::string line(26, '-');
+    const std::string whole = Text();
+    const std::vector<ReachCase> cases = {
+        {"written form", whole, true, 0, 0, 0, 0, false},
+        {"no last line end", whole.substr(0, whole.size() - 2), true, 0, 0, 0, 0, false},
+        {"CR-only ends, a tab, line ends after", Text("\r") + "\t\r\r", true, 0, 0, 0, 0, false},
+        {"empty", "", false, 1, 1, 0, 0, true},
+        {"control bytes only", "\n\t\n", false, 3, 1, 0, 0, true},
+        {"12 lines", whole.substr(0, 12 * 28), false, 13, 1, 12, 0, true},
+        {"12 lines and a short 13th", whole.substr(0, 12 * 28 + 5), false, 13, 6, 12, 5, true},
+        {"last line short, ended", whole.substr(0, 12 * 28 + 5) + "\r\n", false, 13, 6, 12, 5,
+         false},
+        {"one line", line + "\r\n", false, 2, 1, 1, 0, true},
+        {"one line without its end", line, false, 1, 27, 0, 26, true},
+        {"short line in the middle", whole.substr(0, 4 * 28 + 20) + whole.substr(4 * 28 + 26),
+         false, 5, 21, 4, 20, false},
+        {"empty line", whole.substr(0, 3 * 28) + "\r\n" + whole.substr(4 * 28), false, 4, 1, 3, 0,
+         false},
+        {"short line, CR-only ends", Text("\r").substr(0, 27 + 10) + "\r" + Text("\r").substr(27),
+         false, 2, 11, 1, 10, false},
+        {"short line, LF inside", whole.substr(0, 28 + 4) + "\n\r\n" + whole.substr(2 * 28), false,
+         3, 1, 1, 4, false},
+        {"LF-only line ends: cut after row 1", Text("\n"), false, 2, 1, 0, 26, false},
+    };
+    MapScan scan;
+    for (const ReachCase& c : cases) {
+        const auto* pData = reinterpret_cast<const uint8_t*>(c.text.data());
+        const MapReach reach = ReachOfMap(pData, c.text.size());
+        EXPECT_EQ(reach.bWhole, c.bWhole) << c.what;
+        if (c.bWhole) {
+            EXPECT_EQ(reach.nCells, WholeReach().nCells) << c.what;
+            continue;
+        }
+        EXPECT_EQ(reach.nLine, c.nLine) << c.what;
+        EXPECT_EQ(reach.nColumn, c.nColumn) << c.what;
+        EXPECT_EQ(reach.nRow, c.nRow) << c.what;
+        EXPECT_EQ(reach.nRowCells, c.nRowCells) << c.what;
+        EXPECT_EQ(reach.bAtEnd, c.bAtEnd) << c.what;
+        if (c.nRow < FIELD_ROWS) {
+            EXPECT_EQ(reach.nCells[static_cast<size_t>(c.nRow)], c.nRowCells) << c.what;
+        }
+
+        ScanMap(pData, c.text.size(), MAX_DIAGNOSTICS_KEPT, scan);
+        const auto d = std::find_if(scan.diagnostics.begin(), scan.diagnostics.end(), [](auto& x) {
+            return x.problem == MapProblem::ShortLine || x.problem == MapProblem::MissingLines;
+        });
+        if (scan.read == MapRead::Whole) {
+            ASSERT_NE(d, scan.diagnostics.end()) << c.what;
+        }
+        if (d != scan.diagnostics.end()) {
+            EXPECT_EQ(d->nLine, c.nLine) << c.what;
+            EXPECT_EQ(d->nColumn, c.nColumn) << c.what;
+        }
+    }
+}
+
+// Where the base's file has no cell, nothing tells which side changed it.
+TEST(MergeFields, CellsTheBaseDoesNotReachConflictWhereTheSidesDiffer) {
+    const Field base{};  // what the reader makes of an empty file
+    Field ours = SampleField();
+    Field theirs = SampleField();
+    Set(ours, 4, 2, CELL_EMPTY);
+    Set(theirs, 4, 2, CELL_HASH);
+    Set(ours, 25, 12, CELL_DOT);
+    Set(theirs, 25, 12, CELL_EMPTY);
+    MapReach none{};  // an empty base
+    FieldMerge m = MergeFields(base, ours, theirs, none);
+    ASSERT_EQ(m.conflicts.size(), 2u);
+    EXPECT_EQ(m.conflicts[0].nCol, 4);
+    EXPECT_EQ(m.conflicts[0].nRow, 2);
+    EXPECT_TRUE(m.conflicts[0].bNoBase);
+    EXPECT_EQ(m.conflicts[1].nCol, 25);
+    EXPECT_EQ(m.merged, ours);
+    EXPECT_EQ(m.nFromOurs + m.nFromTheirs, 0);
+    // The cells the sides agree on count as changed alike where they hold a kind.
+    int32_t nKinds = 0;
+    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+        for (int32_t col = 0; col < FIELD_COLS; ++col) {
+            const auto r = static_cast<size_t>(row);
+            const auto c = static_cast<size_t>(col);
+            nKinds += ours[r][c] == theirs[r][c] && ours[r][c] != CELL_EMPTY ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(m.nFromBoth, nKinds);
+
+    // A base that reaches row 2 up to column 4: (4, 2) has no base, the last cell has one.
+    MapReach part = WholeReach();
+    part.nCells[2] = 4;
+    Field partBase = SampleField();
+    Set(partBase, 4, 2, CELL_EMPTY);
+    Set(partBase, 25, 12, CELL_EMPTY);
+    m = MergeFields(partBase, ours, theirs, part);
+    ASSERT_EQ(m.conflicts.size(), 1u);
+    EXPECT_TRUE(m.conflicts[0].bNoBase);
+    EXPECT_EQ(m.conflicts[0].nCol, 4);
+    EXPECT_EQ(m.nFromOurs, 1);  // the last cell: only ours changed it
+    EXPECT_EQ(m.merged, ours);
 }
 
 }  // namespace

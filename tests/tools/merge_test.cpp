@@ -2,6 +2,9 @@
 // calls it: BASE OURS THEIRS, the result written into OURS.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "change_picture.h"
 #include "commands.h"
@@ -158,6 +161,95 @@ TEST_F(MergeTest, SidesThatCannotBeMergedLeaveOursAsItWas) {
     EXPECT_EQ(unsaved.out, "") << "no merge reported that was not saved";
     EXPECT_EQ(unsaved.err,
               "korridon-map: " + options.output + ": cannot save: No such file or directory\n");
+}
+
+// A side that ends early would read as a level with its missing cells empty, and the merge would
+// take them for that side's erasures: refused, whichever form the output takes.
+TEST_F(MergeTest, OursOrTheirsThatEndsEarlyIsRefused) {
+    m_theirs[2][2] = CELL_DOLLAR;
+    WriteSides();
+    const Bytes oursBefore = ScratchFolder::Read(m_options.ours);
+    const Bytes whole = WrittenBytes(SampleField());
+    Bytes shortLine(whole.begin(), whole.begin() + 4 * 28 + 20);  // row 5 of 20 cells
+    shortLine.insert(shortLine.end(), whole.begin() + 4 * 28 + 26, whole.end());
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string where;  // ":LINE:COLUMN: error: SIDE ends early: " follows
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, ":1:1: error: %s ends early: the file holds 0 of 13 rows"},
+        {"12 lines", Bytes(whole.begin(), whole.begin() + 12 * 28),
+         ":13:1: error: %s ends early: the file holds 12 of 13 rows"},
+        {"a short line", shortLine, ":5:21: error: %s ends early: row 5 holds 20 of 26 cells"},
+    };
+    for (const Case& c : cases) {
+        for (const char* role : {"OURS", "THEIRS"}) {
+            const bool bOurs = role[0] == 'O';
+            MergeOptions options = m_options;
+            const std::string side = m_folder.Write(std::string("short-") + role + ".txt", c.bytes);
+            (bOurs ? options.ours : options.theirs) = side;
+            // Into OURS as git's driver writes, with a picture; then with -o and a name.
+            options.png = m_folder.Path("merge.png");
+            std::string message = c.where;
+            message.replace(message.find("%s"), 2, role);
+            ToolRun run = Merge(options);
+            EXPECT_EQ(run.status, 2) << c.what << " " << role;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err,
+                      side + message + "; cannot merge a side that is not a whole level\n");
+            EXPECT_EQ(ScratchFolder::Read(side), c.bytes);
+            EXPECT_EQ(ScratchFolder::Read(m_options.ours), oursBefore);
+            EXPECT_NE(access(options.png.c_str(), F_OK), 0) << c.what << " " << role;
+
+            options.output = m_folder.Path("out.txt");
+            options.name = "levels/-x.txt";
+            message.replace(message.find(role), std::strlen(role),
+                            std::string(role) + " of levels/-x.txt");
+            run = Merge(options);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err,
+                      side + message + "; cannot merge a side that is not a whole level\n");
+            EXPECT_NE(access(options.output.c_str(), F_OK), 0) << c.what << " " << role;
+            EXPECT_NE(access(options.png.c_str(), F_OK), 0);
+        }
+    }
+}
+
+// git passes an empty base when both sides added the file: nothing says who changed what, so
+// every cell where the sides differ is a conflict. A base that ends early is that in its missing
+// cells, and merges by the three-way rule where it has cells.
+TEST_F(MergeTest, CellsWithoutABaseConflictWhereTheSidesDiffer) {
+    m_ours[0][0] = CELL_HASH;     // sample: '-'
+    m_theirs[3][6] = CELL_DOT;    // sample: '!'; from theirs, or a conflict with no base
+    m_ours[12][25] = CELL_EMPTY;  // sample: 'P'; ours' erasure or a conflict with no base
+    ASSERT_EQ(m_base[3][6], CELL_BANG);
+    WriteSides();
+    m_options.base = m_folder.Write("base.txt", Bytes{});
+    m_options.name = "levels/new.txt";
+    ToolRun run = Merge(m_options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "levels/new.txt:1:1: conflict: no base, ours '#', theirs '-'\n"
+              "levels/new.txt:4:7: conflict: no base, ours '!', theirs '.'\n"
+              "levels/new.txt:13:26: conflict: no base, ours '-', theirs 'P'\n"
+              "levels/new.txt: 3 conflicts, our kind kept in each; 0 cells from theirs merged\n");
+    EXPECT_EQ(ScratchFolder::Read(m_options.ours), WrittenBytes(m_ours));
+
+    // The first 12 rows of the base: row 13 has none.
+    const Bytes whole = WrittenBytes(m_base);
+    WriteSides();
+    m_options.base = m_folder.Write("base.txt", Bytes(whole.begin(), whole.begin() + 12 * 28));
+    run = Merge(m_options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "levels/new.txt:13:26: conflict: no base, ours '-', theirs 'P'\n"
+              "levels/new.txt: 1 conflict, our kind kept in each; 1 cell from theirs merged\n");
+    Field expected = m_ours;
+    expected[3][6] = CELL_DOT;
+    EXPECT_EQ(ScratchFolder::Read(m_options.ours), WrittenBytes(expected));
 }
 
 }  // namespace
