@@ -310,7 +310,12 @@ CQtWindow::CQtWindow(const WindowSpec& spec)
     setCentralWidget(m_pView);
     // The window takes the size of the menu bar and the client area, and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    // Asked for at the screen's top-left corner; the window manager may still place it.
+    // Asked for with its frame at the screen's top-left corner, so that the title bar is on the
+    // screen. The fixed size is settled first: were it applied while the window is shown, Qt
+    // would take the position for the client area's instead (static gravity on X11), and a
+    // window manager would put the frame above and left of the screen.
+    ensurePolished();
+    layout()->activate();
     move(0, 0);
 }
 
