@@ -169,8 +169,16 @@ std::string Field(const std::string& report, const std::string& label) {
         return {};
     }
     const size_t start = report.find_first_not_of(' ', at + label.size());
+    if (start == std::string::npos) {
+        return {};
+    }
     const size_t end = report.find('\n', start);
     return report.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// A window id as xwininfo writes it before the window's name.
+std::string FirstWord(const std::string& text) {
+    return text.substr(0, text.find(' '));
 }
 
 struct Rect {
@@ -245,10 +253,8 @@ class XServer {
         std::string current = id;
         for (int depth = 0; depth < 16; ++depth) {
             const std::string info = Info(current, "-children");
-            const std::string root =
-                Field(info, "Root window id:").substr(0, Field(info, "Root window id:").find(' '));
-            const std::string parent = Field(info, "Parent window id:")
-                                           .substr(0, Field(info, "Parent window id:").find(' '));
+            const std::string root = FirstWord(Field(info, "Root window id:"));
+            const std::string parent = FirstWord(Field(info, "Parent window id:"));
             if (parent.empty() || parent == root) {
                 return current;
             }
@@ -360,6 +366,7 @@ TEST(EditorUnderAWindowManager, FrameAtTheScreensCornerAndTheCloseButtonEndsTheE
             {"XDG_DATA_HOME", (sandbox.root / "data").string()},
             {"XDG_RUNTIME_DIR", (sandbox.root / "runtime").string()},
             {"WAYLAND_DISPLAY", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
             {"QT_QPA_PLATFORM", "xcb"},
             {"QT_SCALE_FACTOR", std::to_string(s.nScale)},
             {"LSAN_OPTIONS", "suppressions=" + leaks.string()},
@@ -376,9 +383,8 @@ TEST(EditorUnderAWindowManager, FrameAtTheScreensCornerAndTheCloseButtonEndsTheE
         // The window is ready once it is mapped and, under a window manager, in its frame.
         std::string client, frame;
         const bool bShown = PollUntil([&] {
-            client = Field(x.Ask(std::string("xwininfo -name '") + kTitle + "'"),
-                           "xwininfo: Window id:");
-            client = client.substr(0, client.find(' '));
+            client = FirstWord(Field(x.Ask(std::string("xwininfo -name '") + kTitle + "'"),
+                                     "xwininfo: Window id:"));
             if (client.empty() || !x.Viewable(client)) {
                 return false;
             }
