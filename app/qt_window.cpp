@@ -157,10 +157,11 @@ QImage* DirectTarget(QPainter& painter, const QRect& rect, QPoint& offset) {
     return pImage;
 }
 
-// The file dialog's list with its sizes, dates and types in the application's language. Qt's file
-// model writes them in the desktop's (QLocale::system(), which Qt reads from LANG and LC_*), beside
-// labels and types in the application's; QLocale's default is the application's and leaves the C
-// library's locale alone. Sizes keep Qt's powers of 1024 with the units the language names.
+// The file dialog's list in the application's language throughout. Qt's file model writes sizes
+// and dates in the desktop's locale (QLocale::system(), which Qt reads from LANG and LC_*) and
+// names folders in words its catalogue lacks, beside labels in the application's; QLocale's
+// default is the application's and leaves the C library's locale alone. Sizes keep Qt's powers of
+// 1024, with the unit names the language has.
 class CFileDetailsModel : public QIdentityProxyModel {
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
