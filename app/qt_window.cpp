@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +18,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -150,6 +155,89 @@ QImage* DirectTarget(QPainter& painter, const QRect& rect, QPoint& offset) {
         return nullptr;
     }
     return pImage;
+}
+
+// The file dialog's list in the application's language throughout. Qt's file model writes sizes
+// and dates in the desktop's locale (QLocale::system(), which Qt reads from LANG and LC_*) and
+// names folders in words its catalogue lacks, beside labels in the application's; QLocale's
+// default is the application's and leaves the C library's locale alone. Sizes keep Qt's powers of
+// 1024, with the unit names the language has.
+class CFileDetailsModel : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int nRole) const override {
+        const auto* pFiles = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (nRole != Qt::DisplayRole || pFiles == nullptr) {
+            return QIdentityProxyModel::data(index, nRole);
+        }
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !pFiles->isDir(source)) {
+            return QLocale().formattedDataSize(pFiles->size(source), 2,
+                                               QLocale::DataSizeTraditionalFormat);
+        }
+        if (index.column() == kTypeColumn) {
+            // A file's type is its MIME type's comment in the application's language already;
+            // the words for folders, drives, links and the unknown come from a part of Qt whose
+            // words the catalogue lacks, and the dialog's own part of it has them.
+            const QByteArray type = QIdentityProxyModel::data(index, nRole).toString().toUtf8();
+            return QCoreApplication::translate("QFileDialog", type.constData());
+        }
+        if (index.column() == kDateColumn) {
+            return QLocale().toString(pFiles->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, nRole);
+    }
+
+  private:
+    // The columns of Qt's file model: name, size, type, date.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+};
+
+// Fits the detail view's columns to what they show each time a folder has been read, the name
+// taking the room left over, and widens the dialog, as far as its screen allows, when they do not
+// fit; Qt's own widths cut sizes, types and dates short.
+void FitDetailColumns(QFileDialog& dialog, const QFileSystemModel& files) {
+    auto* pTree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (pTree == nullptr) {
+        return;
+    }
+    QObject::connect(&files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, pTree] {
+        if (!pTree->isVisible()) {
+            return;
+        }
+        QHeaderView* pHeader = pTree->header();
+        int nOthers = 0;
+        for (int nColumn = 0; nColumn < pHeader->count(); ++nColumn) {
+            pTree->resizeColumnToContents(nColumn);
+            if (nColumn > 0 && !pHeader->isSectionHidden(nColumn)) {
+                nOthers += pHeader->sectionSize(nColumn);
+            }
+        }
+        const int nName = pHeader->sectionSize(0);
+        const int nRoom = pTree->viewport()->width();
+        const int nMissing = nName + nOthers - nRoom;
+        // A view that is to grow gets its width once the window system has resized the dialog
+        // (on X11 some time after the request); the name keeps its whole width meanwhile.
+        pHeader->resizeSection(0, nMissing > 0 ? nName : nRoom - nOthers);
+        const QScreen* pScreen = dialog.screen();
+        if (nMissing <= 0 || pScreen == nullptr) {
+            return;
+        }
+        const QRect screen = pScreen->availableGeometry();
+        const QRect frame = dialog.frameGeometry();
+        const int nFrame = frame.width() - dialog.width();
+        const int nWidth =
+            std::min(dialog.width() + nMissing, std::max(screen.width() - nFrame, dialog.width()));
+        dialog.resize(nWidth, dialog.height());
+        // Widened to the right; moved back left as far as the screen's right edge needs.
+        const int nOver = frame.x() + nFrame + nWidth - (screen.x() + screen.width());
+        if (nOver > 0) {
+            dialog.move(std::max(screen.x(), frame.x() - nOver), frame.y());
+        }
+    });
 }
 
 }  // namespace
@@ -310,7 +398,12 @@ CQtWindow::CQtWindow(const WindowSpec& spec)
     setCentralWidget(m_pView);
     // The window takes the size of the menu bar and the client area, and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    // Asked for at the screen's top-left corner; the window manager may still place it.
+    // Asked for with its frame at the screen's top-left corner, so that the title bar is on the
+    // screen. The fixed size is settled first: were it applied while the window is shown, Qt
+    // would take the position for the client area's instead (static gravity on X11), and a
+    // window manager would put the frame above and left of the screen.
+    ensurePolished();
+    layout()->activate();
     move(0, 0);
 }
 
@@ -340,6 +433,12 @@ int32_t CQtWindow::DoFileDialog(const FileDialogRequest& request, std::string& p
     // A typed name of a missing file is accepted also when opening; the command reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.bOverwritePrompt);
+    // Before the dialog reads its first folder, so that every folder it shows gets both.
+    auto* pDetails = new CFileDetailsModel(&dialog);
+    dialog.setProxyModel(pDetails);  // the dialog owns it
+    if (const auto* pFiles = qobject_cast<const QFileSystemModel*>(pDetails->sourceModel())) {
+        FitDetailColumns(dialog, *pFiles);
+    }
 
     // The list of types shows each filter's text alone; "*.*" means every file, as where the
     // pattern comes from, names without a dot included, where Qt would read it literally.
