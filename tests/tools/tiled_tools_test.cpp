@@ -83,6 +83,29 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> ExampleLevels() {
+    std::vector<std::string> levels;
+    for (const auto& entry : std::filesystem::directory_iterator(ROOT + "/examples")) {
+        if (entry.path().extension() == ".txt") {
+            levels.push_back(entry.path());
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+Field ReadLevel(const std::string& path) {
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(CheckMapFile(path, bytes, field, read, diagnostics, stderr)) << path;
+    // The sample levels are in the written form, so a level that imports back as the written
+    // bytes of its field is the sample file byte for byte.
+    EXPECT_EQ(bytes, WrittenBytes(field)) << path;
+    return field;
+}
+
 class TiledTools : public testing::Test {
   protected:
     void SetUp() override {
@@ -114,6 +137,46 @@ class TiledTools : public testing::Test {
 
     std::string Log() const { return ReadText(m_log); }
 
+    // tmxrasterizer draws the exported tmx as render draws the level with our sheet: every
+    // drawn cell with the sheet's pixels, every empty one transparent.
+    void ExpectRasterizedAsRendered(const std::string& level, const std::string& tmx) {
+        const Field field = ReadLevel(level);
+        const std::string tiledPng = m_folder.Path("tiled.png");
+        const std::string ourPng = m_folder.Path("ours.png");
+        ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
+        const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
+            return RunRender({level, ourPng, SHEET, 1}, out, err);
+        });
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        Decoded tiled;  // red, green, blue, alpha
+        Decoded ours;
+        ASSERT_TRUE(DecodePng(ScratchFolder::Read(tiledPng), tiled, PNG_FORMAT_RGBA));
+        ASSERT_TRUE(DecodePng(ScratchFolder::Read(ourPng), ours, PNG_FORMAT_RGBA));
+        ASSERT_EQ(tiled.width, 416u);
+        ASSERT_EQ(tiled.height, 208u);
+        ASSERT_EQ(ours.width, tiled.width);
+        ASSERT_EQ(ours.height, tiled.height);
+        int nDrawn = 0;
+        int nWrong = 0;
+        for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+            for (int32_t col = 0; col < FIELD_COLS; ++col) {
+                const bool bEmpty = field[row][col] == CELL_EMPTY;
+                nDrawn += bEmpty ? 0 : 1;
+                for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
+                    for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
+                        const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
+                        const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
+                        const bool bRight = bEmpty ? got[3] == 0
+                                                   : got[3] == 255 && got[0] == want[0] &&
+                                                         got[1] == want[1] && got[2] == want[2];
+                        nWrong += bRight ? 0 : 1;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
+    }
+
     void ExpectImportGives(const std::string& tiledMap, const Field& field) {
         const std::string back = m_folder.Path("back.txt");
         std::filesystem::remove(back);
@@ -126,29 +189,6 @@ class TiledTools : public testing::Test {
     std::string m_log;
 };
 
-std::vector<std::string> ExampleLevels() {
-    std::vector<std::string> levels;
-    for (const auto& entry : std::filesystem::directory_iterator(ROOT + "/examples")) {
-        if (entry.path().extension() == ".txt") {
-            levels.push_back(entry.path());
-        }
-    }
-    std::sort(levels.begin(), levels.end());
-    return levels;
-}
-
-Field ReadLevel(const std::string& path) {
-    Field field{};
-    MapRead read = MapRead::Whole;
-    std::vector<MapDiagnostic> diagnostics;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(CheckMapFile(path, bytes, field, read, diagnostics, stderr)) << path;
-    // The sample levels are in the written form, so a level that imports back as the written
-    // bytes of its field is the sample file byte for byte.
-    EXPECT_EQ(bytes, WrittenBytes(field)) << path;
-    return field;
-}
-
 TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
     const std::vector<std::string> levels = ExampleLevels();
     ASSERT_FALSE(levels.empty());
@@ -157,47 +197,35 @@ TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
     for (const std::string& level : levels) {
         for (const std::string tileset : {"", "sets/kinds.tsx"}) {
             SCOPED_TRACE(level + " " + tileset);
-            const Field field = ReadLevel(level);
             const std::string tmx = m_folder.Path("level.tmx");
-            const std::string tiledPng = m_folder.Path("tiled.png");
-            const std::string ourPng = m_folder.Path("ours.png");
             ASSERT_EQ(Export(level, tmx, m_folder.Path("sprite.bmp"),
                              tileset.empty() ? "" : m_folder.Path(tileset))
                           .status,
                       0);
-            ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
-            const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
-                return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
-            });
-            ASSERT_EQ(rendered.status, 0) << rendered.err;
-            Decoded tiled;  // red, green, blue, alpha
-            Decoded ours;
-            ASSERT_TRUE(DecodePng(ScratchFolder::Read(tiledPng), tiled, PNG_FORMAT_RGBA));
-            ASSERT_TRUE(DecodePng(ScratchFolder::Read(ourPng), ours, PNG_FORMAT_RGBA));
-            ASSERT_EQ(tiled.width, 416u);
-            ASSERT_EQ(tiled.height, 208u);
-            ASSERT_EQ(ours.width, tiled.width);
-            ASSERT_EQ(ours.height, tiled.height);
-            int nDrawn = 0;
-            int nWrong = 0;
-            for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-                for (int32_t col = 0; col < FIELD_COLS; ++col) {
-                    const bool bEmpty = field[row][col] == CELL_EMPTY;
-                    nDrawn += bEmpty ? 0 : 1;
-                    for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
-                        for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
-                            const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
-                            const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
-                            const bool bRight = bEmpty ? got[3] == 0
-                                                       : got[3] == 255 && got[0] == want[0] &&
-                                                             got[1] == want[1] && got[2] == want[2];
-                            nWrong += bRight ? 0 : 1;
-                        }
-                    }
-                }
-            }
-            EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
+            ExpectRasterizedAsRendered(level, tmx);
         }
+    }
+}
+
+// Each folder is reached through a link to a place at another depth: the paths export writes
+// are found from the names as given, as Tiled finds them, folding ".." by name. From the
+// resolved folders the map would name ../../sheets/sprite.bmp, which Tiled looks for in the
+// scratch folder's parent.
+TEST_F(TiledTools, ExportedMapsOpenThroughLinksToOtherDepths) {
+    for (const auto& [link, target] : {std::pair{"maps", "a/b/c/maps"}, std::pair{"sets", "a/sets"},
+                                       std::pair{"sheets", "a/b/sheets"}}) {
+        std::filesystem::create_directories(m_folder.Path(target));
+        std::filesystem::create_directory_symlink(m_folder.Path(target), m_folder.Path(link));
+    }
+    std::filesystem::copy_file(SHEET, m_folder.Path("sheets/sprite.bmp"));
+    const std::string level = ROOT + "/examples/maze.txt";
+    const std::string tmx = m_folder.Path("maps/level.tmx");
+    for (const std::string tileset : {"", "sets/kinds.tsx"}) {
+        SCOPED_TRACE(tileset);
+        const ToolRun exported = Export(level, tmx, m_folder.Path("sheets/sprite.bmp"),
+                                        tileset.empty() ? "" : m_folder.Path(tileset));
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        ExpectRasterizedAsRendered(level, tmx);
     }
 }
 
