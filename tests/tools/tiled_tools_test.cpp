@@ -120,32 +120,33 @@ class TiledTools : public testing::Test {
         m_log = m_folder.Path("tiled.log");
     }
 
-    // Tiled's programs run headless in the scratch folder (whose sprite.bmp export finds, as a
-    // designer's folder of levels would carry one), in their own HOME and with our korridon-map
-    // first on PATH.
+    // Tiled's programs run headless in the scratch folder, in their own HOME and with our
+    // korridon-map's folder (or m_pathFront) first on PATH.
     int Tiled(const std::vector<std::string>& args) {
         const std::string home = m_folder.Path("home");
         const char* path = std::getenv("PATH");
-        const std::string toolFolder = std::filesystem::path(TOOL).parent_path();
+        const std::string front =
+            m_pathFront.empty() ? std::filesystem::path(TOOL).parent_path().string() : m_pathFront;
         return RunProgram(
             args,
             {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
              "XDG_DATA_HOME=" + home + "/.local/share", "XDG_RUNTIME_DIR=" + home + "/run",
-             "TMPDIR=" + home + "/tmp", "PATH=" + toolFolder + ":" + (path != nullptr ? path : "")},
+             "TMPDIR=" + home + "/tmp", "PATH=" + front + ":" + (path != nullptr ? path : "")},
             m_folder.Root(), m_log);
     }
 
     std::string Log() const { return ReadText(m_log); }
 
-    // tmxrasterizer draws the exported tmx as render draws the level with our sheet: every
-    // drawn cell with the sheet's pixels, every empty one transparent.
-    void ExpectRasterizedAsRendered(const std::string& level, const std::string& tmx) {
+    // tmxrasterizer draws the tmx as render draws the level with the sheet: every drawn cell with
+    // the sheet's pixels, every empty one transparent.
+    void ExpectRasterizedAsRendered(const std::string& level, const std::string& tmx,
+                                    const std::string& sheet = SHEET) {
         const Field field = ReadLevel(level);
         const std::string tiledPng = m_folder.Path("tiled.png");
         const std::string ourPng = m_folder.Path("ours.png");
         ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
         const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
-            return RunRender({level, ourPng, SHEET, 1}, out, err);
+            return RunRender({level, ourPng, sheet, 1}, out, err);
         });
         ASSERT_EQ(rendered.status, 0) << rendered.err;
         Decoded tiled;  // red, green, blue, alpha
@@ -187,6 +188,7 @@ class TiledTools : public testing::Test {
 
     ScratchFolder m_folder;
     std::string m_log;
+    std::string m_pathFront;
 };
 
 TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
@@ -277,6 +279,51 @@ TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
             << Log();
         EXPECT_NE(ReadText(m_folder.Path(theirs)).find(tileset), std::string::npos);
         ExpectImportGives(m_folder.Path(theirs), field);
+    }
+}
+
+// A level opened through the extension is drawn with the sprite.bmp beside it, else with the
+// installed sheet, never with the one in Tiled's working folder: what the editor started in the
+// level's folder shows. korridon-map runs here from an installed layout of its own, and the
+// program is found before anything runs in the level's folder, so with "." on PATH a
+// korridon-map lying there is not run.
+TEST_F(TiledTools, TheExtensionOpensALevelWithTheSheetTheEditorShowsInItsFolder) {
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js",
+                               m_folder.Path("home/.config/tiled/extensions/korridon.js"));
+    const std::string bin = m_folder.Path("usr/bin");
+    const std::string data = bin + "/" + KORRIDON_DATA_FROM_BIN;
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(TOOL, bin + "/korridon-map");
+    std::filesystem::copy_file(SHEET, data + "/sprite.bmp");
+    m_pathFront = ".:" + bin;
+    // Three different sheets: the level's own, the installed one and the one in Tiled's folder.
+    const Bytes own = SpriteSheetBmp();
+    Bytes other = own;
+    for (size_t i = 54; i < other.size(); ++i) {
+        other[i] ^= 0x55;
+    }
+    m_folder.Write("sprite.bmp", other);
+    for (const std::string folder : {"levels/own", "levels/bare"}) {
+        std::filesystem::create_directories(m_folder.Path(folder));
+        m_folder.Write(folder + "/level.txt", ScratchFolder::Read(ROOT + "/examples/maze.txt"));
+        const std::string fake =
+            m_folder.Write(folder + "/korridon-map", B("#!/bin/sh\ntouch ran\n"));
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    }
+    m_folder.Write("levels/own/sprite.bmp", own);
+    for (const auto& [folder, sheet] :
+         {std::pair{"levels/own", m_folder.Path("levels/own/sprite.bmp")},
+          std::pair{"levels/bare", data + "/sprite.bmp"}}) {
+        SCOPED_TRACE(folder);
+        const std::string opened = m_folder.Path("opened.tmx");
+        // By a name relative to Tiled's working folder, as a command line gives it.
+        ASSERT_EQ(
+            Tiled({"tiled", "--export-map", "tmx", std::string(folder) + "/level.txt", opened}), 0)
+            << Log();
+        ExpectRasterizedAsRendered(ROOT + "/examples/maze.txt", opened, sheet);
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path(std::string(folder) + "/ran")));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path("ran")));
     }
 }
 
