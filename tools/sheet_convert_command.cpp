@@ -88,9 +88,10 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     if (read == PngRead::TOO_LARGE) {
         rule = TooLargeText(width, height);
         if (rule.empty()) {
+            const unsigned long long nDecoded =
+                static_cast<unsigned long long>(picture.nWidth) * picture.nHeight * 4;
             rule = Printf(TEXT_CONVERT_DECODED, static_cast<long long>(width),
-                          static_cast<long long>(height),
-                          static_cast<unsigned long long>(width * height * 4),
+                          static_cast<long long>(height), nDecoded,
                           static_cast<unsigned long long>(PNG_MAX_DECODED_BYTES));
         }
     } else {
