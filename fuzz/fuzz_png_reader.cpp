@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream == nullptr) {
         return 0;
     }
-    // Small sides keep every run quick; the size rules above them are unit tested.
-    constexpr uint32_t MAX_SIDE = 512;
+    // A small decoded size keeps every run quick; below the side limit, so that both rules are
+    // met. The tool's own limits are unit tested.
+    constexpr PngLimits LIMITS = {4096, uint64_t{1} << 20};
     RgbaPicture picture;
     std::string error;
-    const PngRead read = ReadPng(stream, size, MAX_SIDE, picture, error);
+    const PngRead read = ReadPng(stream, size, LIMITS, picture, error);
     std::fclose(stream);
     if (read != PngRead::OK) {
         if (!picture.rgba.empty()) {

@@ -13,21 +13,27 @@
 
 namespace {
 
+// A path as given made absolute against the working folder, "." and ".." folded by name.
+std::filesystem::path LexicalAbsolute(const std::string& path, std::error_code& ec) {
+    return std::filesystem::absolute(path, ec).lexically_normal();
+}
+
 // A file (the sheet, the tileset) as the output that refers to it should name it: relative to the
 // output's folder, so that a folder of levels and its sheet can move together; absolute where no
-// relative path exists.
+// relative path exists. Computed from the paths as given, never from where their links lead:
+// Tiled finds the file from the path it opened the output by, folding ".." by name, so a
+// relative path made from resolved folders misses wherever a link leads to another depth.
 std::string PathFrom(const std::string& output, const std::string& file) {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path filePath = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    const std::filesystem::path filePath = LexicalAbsolute(file, ec);
     if (ec) {
         return file;
     }
-    const fs::path folder = fs::weakly_canonical(fs::absolute(output, ec).parent_path(), ec);
+    const std::filesystem::path folder = LexicalAbsolute(output, ec).parent_path();
     if (ec) {
         return filePath.generic_string();
     }
-    const fs::path relative = filePath.lexically_relative(folder);
+    const std::filesystem::path relative = filePath.lexically_relative(folder);
     return relative.empty() ? filePath.generic_string() : relative.generic_string();
 }
 

@@ -19,7 +19,8 @@ constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 // libpng reports errors by calling back and leaves through longjmp; the message is kept here.
 struct ReadState {
     std::FILE* stream = nullptr;
-    int nReadErrno = 0;  // set when the stream itself failed
+    int nReadErrno = 0;      // set when the stream itself failed
+    bool bRowsRead = false;  // every row is in; what is left is the chunks up to IEND
     char message[256] = {};
 };
 
@@ -40,25 +41,35 @@ void OnRead(png_structp png, png_bytep data, size_t count) {
         if (std::ferror(state->stream) != 0) {
             state->nReadErrno = errno != 0 ? errno : EIO;
         }
-        png_error(png, "the file ends before the picture does");
+        png_error(png, state->bRowsRead ? "the file ends before its IEND chunk"
+                                        : "the file ends before the picture does");
     }
 }
 
 // Everything libpng may leave through longjmp runs here, where no object with a destructor lives
 // between the setjmp and any call into libpng; picture is the caller's.
-PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, uint64_t nFileBytes,
-                    RgbaPicture& picture) {
+PngRead ReadPicture(png_structp png, png_infop info, const PngLimits& limits, uint64_t nFileBytes,
+                    ReadState& state, RgbaPicture& picture) {
     // libpng's one way out of an error; nothing here needs a destructor run.
     if (setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
         return PngRead::BROKEN;
     }
     png_set_sig_bytes(png, SIGNATURE_BYTES);
+    // Any size a PNG can give reaches the limits below, which name it, rather than libpng's
+    // default of a million pixels a side, which would leave only its own words.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Text, profiles and the other ancillary chunks are skipped: nothing here uses them, and
+    // libpng would otherwise keep up to 1000 of them, each up to 8 MB decompressed, from a file
+    // of a few megabytes. An unknown critical chunk is still an error.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     picture.nWidth = width;
     picture.nHeight = height;
-    if (width > nMaxSide || height > nMaxSide) {
+    // PNG sides are below 2^31, so the product cannot overflow.
+    if (width > limits.nMaxSide || height > limits.nMaxSide ||
+        uint64_t{width} * height > limits.nMaxDecodedBytes / RGBA_BYTES) {
         return PngRead::TOO_LARGE;
     }
     // The rows as stored, before any conversion: a lower bound of what the data inflates to.
@@ -107,15 +118,17 @@ PngRead ReadPicture(png_structp png, png_infop info, uint32_t nMaxSide, uint64_t
             png_read_row(png, rows + size_t{y} * rowBytes, nullptr);
         }
     }
-    // Reading to the end checks the chunks after the picture, their checksums included.
+    // Reading to IEND checks the chunks after the picture, their checksums included; a file cut
+    // after its last row may have lost more than its end, so it is not taken as whole.
+    state.bRowsRead = true;
     png_read_end(png, nullptr);
     return PngRead::OK;
 }
 
 }  // namespace
 
-PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, uint32_t nMaxSide, RgbaPicture& picture,
-                std::string& error) {
+PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, const PngLimits& limits,
+                RgbaPicture& picture, std::string& error) {
     picture = RgbaPicture{};
     error.clear();
     uint8_t signature[SIGNATURE_BYTES];
@@ -140,7 +153,7 @@ PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, uint32_t nMaxSide, RgbaP
         return PngRead::NO_MEMORY;
     }
     png_set_read_fn(png, &state, OnRead);
-    PngRead result = ReadPicture(png, info, nMaxSide, nFileBytes, picture);
+    PngRead result = ReadPicture(png, info, limits, nFileBytes, state, picture);
     png_destroy_read_struct(&png, &info, nullptr);
     if (state.nReadErrno != 0) {
         result = PngRead::READ_ERROR;

@@ -9,6 +9,7 @@
 #include "sheet_commands.h"
 #include "sheet_file.h"
 #include "sprite_sheet.h"
+#include "text_format.h"
 #include "texts.h"
 
 namespace {
@@ -50,7 +51,8 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     RgbaPicture picture;
     std::string error;
     const PngRead read =
-        ReadPng(stream, nFileSize, static_cast<uint32_t>(SHEET_MAX_SIDE), picture, error);
+        ReadPng(stream, nFileSize, {static_cast<uint32_t>(SHEET_MAX_SIDE), PNG_MAX_DECODED_BYTES},
+                picture, error);
     uint8_t start[2] = {};
     const bool bBmp = read == PngRead::NOT_PNG && std::fseek(stream, 0, SEEK_SET) == 0 &&
                       std::fread(start, 1, 2, stream) == 2 && start[0] == BMP_START[0] &&
@@ -82,8 +84,19 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     // The size rules: what the editor's loader reads, and what its seven frames need.
     const int64_t width = picture.nWidth;
     const int64_t height = picture.nHeight;
-    const std::string rule = read == PngRead::TOO_LARGE ? TooLargeText(width, height)
-                                                        : TooSmallText(width, height, false);
+    std::string rule;
+    if (read == PngRead::TOO_LARGE) {
+        rule = TooLargeText(width, height);
+        if (rule.empty()) {
+            const unsigned long long nDecoded =
+                static_cast<unsigned long long>(picture.nWidth) * picture.nHeight * 4;
+            rule = Printf(TEXT_CONVERT_DECODED, static_cast<long long>(width),
+                          static_cast<long long>(height), nDecoded,
+                          static_cast<unsigned long long>(PNG_MAX_DECODED_BYTES));
+        }
+    } else {
+        rule = TooSmallText(width, height, false);
+    }
     if (!rule.empty()) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_CONVERT_REFUSED, input.c_str(), rule.c_str());
@@ -131,7 +144,7 @@ extern const CommandInfo SHEET_CONVERT_COMMAND = {
     "field's background. Samples are taken as stored: gamma and colour profiles are not applied.",
     SHEET_CONVERT_OPTIONS,
     SHEET_CONVERT_OPERANDS,
-    "0 when the sheet was written, 1 when the picture is smaller than 112 x 16 or\n"
-    "wider or higher than 16384, 2 when a file could not be read or written.",
+    "0 when the sheet was written, 1 when the picture is smaller than 112 x 16, wider or\n"
+    "higher than 16384 or more than 64 MiB decoded, 2 when a file could not be read or written.",
     BindSheetConvert,
 };

@@ -202,6 +202,9 @@ constexpr const char* TEXT_CONVERT_IS_BMP =
     "editor loads it\n";
 constexpr const char* TEXT_CONVERT_BAD_PNG = "%s: cannot read the PNG: %s\n";
 constexpr const char* TEXT_CONVERT_REFUSED = "%s: refused: %s\n";
+constexpr const char* TEXT_CONVERT_DECODED =
+    "the picture is %lld x %lld pixels, %llu bytes decoded at 4 a pixel; sheet convert decodes at "
+    "most %llu (64 MiB)";
 
 // diff and merge.
 constexpr const char* TEXT_DIFF_CELL = "%s:%d:%d: '%c' -> '%c'\n";

@@ -1,22 +1,47 @@
 // Korridon map files in Tiled: opens and saves the 26 x 13 levels of the Korridon level editor as
 // the map format "Korridon map (*.txt)". The level rules live in korridon-map alone: a file is
 // opened by `korridon-map export` to a temporary TMX that Tiled reads, and saved by writing a
-// temporary TMX that `korridon-map import` turns into the map file.
+// temporary TMX that `korridon-map import` turns into the map file. A level is exported in its
+// own folder, so its tileset is the sprite.bmp beside it, else the installed one: the sheet the
+// editor shows when started in that folder.
 //
 // Install: copy this file into Tiled's extensions folder (~/.config/tiled/extensions/ on Linux).
 // korridon-map is run from PATH, or from the path in the environment variable KORRIDON_MAP.
 
-/* global tiled, Process, File */
+/* global tiled, Process, File, FileInfo */
 
 (function () {
     "use strict";
 
-    // Runs korridon-map with the arguments. sh looks the program up and passes every argument as
-    // it is ("$@"), so no file name is ever read as shell words.
-    function runTool(args) {
+    // korridon-map as an absolute path, found by sh on PATH or at $KORRIDON_MAP in the folder
+    // Tiled runs in, and that folder, to make relative names absolute. The program is found
+    // before anything runs in a level's folder, so a file there is never the program run, not
+    // even with "." on PATH. No name is ever read as shell words.
+    function findTool() {
         var process = new Process();
-        var script = 'exec "${KORRIDON_MAP:-korridon-map}" "$@"';
-        var status = process.exec("/bin/sh", ["-c", script, "korridon-map"].concat(args), false);
+        var script = 'p=$(command -v -- "${KORRIDON_MAP:-korridon-map}") && ' +
+            'case $p in */*) printf "%s\\n" "$p" && pwd -P ;; *) false ;; esac';
+        var status = process.exec("/bin/sh", ["-c", script], false);
+        var out = process.readStdOut();
+        process.close();
+        var end = out.indexOf("\n");
+        if (status !== 0 || end < 0) {
+            throw new Error("korridon-map was not found on PATH (nor at $KORRIDON_MAP)");
+        }
+        var here = out.substring(end + 1).replace(/\n$/, "");
+        var absolute = function (path) {
+            return FileInfo.isAbsolutePath(path) ? path : here + "/" + path;
+        };
+        return {program: absolute(out.substring(0, end)), absolute: absolute};
+    }
+
+    // Runs korridon-map with the arguments, each passed as it is, in folder when one is given.
+    function runTool(tool, args, folder) {
+        var process = new Process();
+        if (folder) {
+            process.workingDirectory = folder;
+        }
+        var status = process.exec(tool.program, args, false);
         var result = {
             status: status,
             out: process.readStdOut(),
@@ -49,6 +74,9 @@
     }
 
     function failure(what, result) {
+        if (result.status < 0) {
+            return what + " failed: korridon-map could not be run";
+        }
         var text = (result.err || result.out || "").trim();
         return what + " failed (korridon-map exited with " + result.status + ")" +
             (text ? ":\n" + text : "");
@@ -59,10 +87,13 @@
         extension: "txt",
 
         read: function (fileName) {
-            var folder = makeTempFolder();
+            var tool = findTool();
+            var level = tool.absolute(fileName);
+            var folder = tool.absolute(makeTempFolder());
             var tmx = folder + "/level.tmx";
             try {
-                var result = runTool(["export", "-o", tmx, "--", fileName]);
+                // In the level's folder, as the editor started there finds its sheet.
+                var result = runTool(tool, ["export", "-o", tmx, "--", level], FileInfo.path(level));
                 // A cut-short map still exports, with its diagnostic; Tiled shows what was read.
                 if (result.status !== 0) {
                     throw new Error(failure("Opening " + fileName, result));
@@ -81,6 +112,12 @@
         },
 
         write: function (map, fileName) {
+            var tool;
+            try {
+                tool = findTool();
+            } catch (e) {
+                return e.message;
+            }
             var folder = makeTempFolder();
             var tmx = folder + "/level.tmx";
             try {
@@ -88,7 +125,7 @@
                 if (error) {
                     return "Cannot write the temporary TMX: " + error;
                 }
-                var result = runTool(["import", "-o", fileName, "--", tmx]);
+                var result = runTool(tool, ["import", "-o", fileName, "--", tmx]);
                 if (result.status !== 0) {
                     return failure("Saving " + fileName, result);
                 }

@@ -38,7 +38,8 @@ struct PngSpec {
     bool bInterlaced = false;           // Adam7
     std::vector<uint8_t> palette;       // PLTE: red, green, blue for each entry
     std::vector<uint8_t> transparency;  // tRNS as stored
-    // width × height × channels samples, top row first, each below 2^bitDepth.
+    // width × height × channels samples, top row first, each below 2^bitDepth; none for a
+    // picture whose every sample is 0.
     std::vector<uint16_t> samples;
 };
 
@@ -67,6 +68,12 @@ inline void PutRows(std::vector<uint8_t>& raw, const PngSpec& spec, uint32_t x0,
             return;
         }
         raw.push_back(0);
+        if (spec.samples.empty()) {
+            const uint64_t nBits =
+                uint64_t{(spec.width - x0 + dx - 1) / dx} * channels * spec.bitDepth;
+            raw.insert(raw.end(), static_cast<size_t>((nBits + 7) / 8), 0);
+            continue;
+        }
         uint32_t bits = 0;
         int nBits = 0;
         for (uint32_t x = x0; x < spec.width; x += dx) {

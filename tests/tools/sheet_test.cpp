@@ -1,7 +1,11 @@
 // korridon-map sheet check, preview and convert, run in-process on fixtures built in code.
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include "bmp_builder.h"
 #include "case_names.h"
 #include "png_builder.h"
+#include "png_reader.h"
 #include "png_test_support.h"
 #include "sheet_commands.h"
 #include "sprite_sheet.h"
@@ -445,6 +450,152 @@ TEST(SheetConvertFiles, WritesTheBmpToStandardOutput) {
     EXPECT_EQ(static_cast<uint8_t>(run.out[28]), 24);
 }
 
+// A chunk put in just before IEND, the last 12 bytes of every fixture.
+Bytes WithChunkBeforeEnd(Bytes png, const char* type, const std::vector<uint8_t>& data) {
+    Bytes chunk;
+    PutChunk(chunk, type, data);
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+        return {};
+    }
+    packed.resize(size);
+    return packed;
+}
+
+// A zTXt chunk's data: keyword, its NUL, compression method 0, then the text compressed.
+std::vector<uint8_t> ZtxtData(const std::vector<uint8_t>& text) {
+    std::vector<uint8_t> data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const std::vector<uint8_t> packed = Compressed(text);
+    data.insert(data.end(), packed.begin(), packed.end());
+    return data;
+}
+
+// The picture ends at IEND; the chunks around it that carry no pixels change nothing.
+TEST(SheetConvertFiles, ReadsThePictureToIendAndSkipsTheChunksWithoutPixels) {
+    const Bytes plain = MakePng(Png(PNG_RGB, 8));
+    Bytes trailed = plain;
+    trailed.insert(trailed.end(), 1000, 'x');
+    const std::vector<uint8_t> text = {'K', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e'};
+    Bytes annotated = WithChunkBeforeEnd(plain, "tEXt", text);
+    annotated = WithChunkBeforeEnd(annotated, "zTXt", ZtxtData(std::vector<uint8_t>(5000, 'a')));
+    annotated = WithChunkBeforeEnd(annotated, "prVt", {1, 2, 3});  // unknown, safe to skip
+    Bytes broken = WithChunkBeforeEnd(plain, "tEXt", text);
+    broken[broken.size() - 13] ^= 1;  // an ancillary chunk's checksum: libpng skips the chunk
+    ScratchFolder folder;
+    const ToolRun want = Convert(folder.Write("plain.png", plain), "-");
+    ASSERT_EQ(want.status, 0) << want.err;
+    for (const auto& [name, bytes] :
+         {std::pair{"bytes after IEND", trailed}, std::pair{"text chunks", annotated},
+          std::pair{"a text chunk with a broken checksum", broken}}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = Convert(folder.Write("in.png", bytes), "-");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out == want.out);
+    }
+}
+
+// The sides' limits at their edge: 16384 is read, 16385 is not (the refusals' table).
+TEST(SheetConvertFiles, ReadsEachSideUpToTheLimit) {
+    ScratchFolder folder;
+    for (const auto& [width, height] : {std::pair{16384U, 16U}, std::pair{112U, 16384U}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        PngSpec spec = Png(PNG_GREY, 1, width, 1);
+        spec.height = height;
+        spec.samples.clear();  // every pixel black
+        const std::string output = folder.Path("out.bmp");
+        const ToolRun run = Convert(folder.Write("in.png", MakePng(spec)), output);
+        ASSERT_EQ(run.status, 0) << run.err;
+        CSpriteSheet sheet;
+        ASSERT_EQ(sheet.Load(output.c_str()), 0);
+        EXPECT_EQ(sheet.m_nWidth, static_cast<int32_t>(width));
+        EXPECT_EQ(sheet.m_nHeight, static_cast<int32_t>(height));
+    }
+}
+
+struct MeasuredRun {
+    int status = -1;
+    uint64_t nPeakBytes = 0;  // the most memory the process held resident
+};
+
+// Runs korridon-map with args in a child of its own, whose resident peak the kernel reports.
+MeasuredRun RunMeasured(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> words = {"korridon-map"};
+    words.insert(words.end(), args.begin(), args.end());
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    MeasuredRun result;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return result;
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(KORRIDON_MAP_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.nPeakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    return result;
+}
+
+// A few bytes of PNG may promise any picture, or any amount of text: whatever the file says,
+// converting it holds a small multiple of the decoded limit beyond the floor, the program's peak
+// when it converts nothing, measured the same way in the same run (a forked child starts with
+// this process's resident pages, so the floor holds them too). At the limit the picture and its
+// BMP take 1.75 times it; the sanitizers' shadow memory adds an eighth of that.
+TEST(SheetConvertMemory, NoPngTakesMoreThanASmallMultipleOfTheDecodedLimit) {
+    ScratchFolder folder;
+    PngSpec huge = Png(PNG_GREY, 1, 16384, 1);  // 1 GiB decoded, 31 KiB stored
+    huge.height = 16384;
+    huge.samples.clear();
+    PngSpec atLimit = huge;  // 64 MiB decoded, interlaced
+    atLimit.width = 4096;
+    atLimit.height = 4096;
+    atLimit.bInterlaced = true;
+    // 64 chunks that inflate to 500 MB of text in a 500 KB file.
+    Bytes texts = MakePng(Png(PNG_RGB, 8));
+    const std::vector<uint8_t> text = ZtxtData(std::vector<uint8_t>(7900000, 'a'));
+    for (int i = 0; i < 64; ++i) {
+        texts = WithChunkBeforeEnd(texts, "zTXt", text);
+    }
+    const struct {
+        const char* name;
+        Bytes png;
+        int status;
+    } cases[] = {
+        {"1-bit 16384 x 16384", MakePng(huge), 1},
+        {"1-bit 4096 x 4096 interlaced", MakePng(atLimit), 0},
+        {"64 large zTXt chunks", texts, 0},
+    };
+    const MeasuredRun floor = RunMeasured({"--version"});
+    ASSERT_EQ(floor.status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = folder.Write("in.png", c.png);
+        const MeasuredRun run =
+            RunMeasured({"sheet", "convert", input, "-o", folder.Path("out.bmp")});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_LE(run.nPeakBytes, floor.nPeakBytes + 3 * PNG_MAX_DECODED_BYTES)
+            << "floor " << floor.nPeakBytes;
+    }
+}
+
 struct RefusedCase {
     const char* name;
     Bytes bytes;
@@ -452,13 +603,14 @@ struct RefusedCase {
     const char* error;  // what follows "korridon-map: FILE: "
 };
 
-// The signature and a header for a width × height RGBA picture, then one empty IDAT and IEND.
-Bytes Promised(uint32_t width, uint32_t height) {
+// The signature and a header for a width × height picture, then one empty IDAT and IEND.
+Bytes Promised(uint32_t width, uint32_t height, uint8_t bitDepth = 8,
+               uint8_t colourType = PNG_RGBA) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     PutBig32(header, width);
     PutBig32(header, height);
-    header.insert(header.end(), {8, PNG_RGBA, 0, 0, 0});
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
     PutChunk(out, "IHDR", header);
     PutChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
     PutChunk(out, "IEND", {});
@@ -469,6 +621,8 @@ std::vector<RefusedCase> RefusedCases() {
     Bytes badCrc = MakePng(Png(PNG_RGB, 8));
     badCrc[badCrc.size() - 13] ^= 1;  // the last byte of IDAT's checksum
     const Bytes whole = MakePng(Png(PNG_RGB, 8));
+    Bytes badEnd = whole;
+    badEnd.back() ^= 1;  // IEND's checksum
     return {
         {"111 wide", MakePng(Png(PNG_RGBA, 8, 111, 16)), 1,
          "refused: the picture is 111 pixels wide; the seven frames need 112\n"},
@@ -476,6 +630,14 @@ std::vector<RefusedCase> RefusedCases() {
          "refused: the picture is 15 pixels high; the frames need 16\n"},
         {"wider than the editor reads", MakePng(Png(PNG_GREY, 1, 16385, 16)), 1,
          "refused: the picture is 16385 pixels wide; the editor reads at most 16384\n"},
+        {"higher than the editor reads", Promised(112, 16385, 1, PNG_GREY), 1,
+         "refused: the picture is 16385 pixels high; the editor reads at most 16384\n"},
+        // Past libpng's own default limit of a million, the size is still ours to name.
+        {"2^31 - 1 wide", Promised(0x7FFFFFFF, 16, 1, PNG_GREY), 1,
+         "refused: the picture is 2147483647 pixels wide; the editor reads at most 16384\n"},
+        {"one row past 64 MiB decoded", Promised(4096, 4097, 1, PNG_GREY), 1,
+         "refused: the picture is 4096 x 4097 pixels, 67125248 bytes decoded at 4 a pixel; sheet "
+         "convert decodes at most 67108864 (64 MiB)\n"},
         {"a BMP", MakeBmp(Sheet24()), 2,
          "cannot read: not a PNG file but a BMP; 'korridon-map sheet check' says whether the "
          "editor loads it\n"},
@@ -484,8 +646,13 @@ std::vector<RefusedCase> RefusedCases() {
         {"broken checksum", badCrc, 2, "cannot read the PNG: IDAT: CRC error\n"},
         {"cut in the data", Cut(whole, whole.size() / 2), 2,
          "cannot read the PNG: the file ends before the picture does\n"},
-        // Refused before the gigabyte such a picture would take is asked for.
-        {"16384 x 16384 promised in a few bytes", Promised(16384, 16384), 2,
+        {"cut before IEND", Cut(whole, whole.size() - 12), 2,
+         "cannot read the PNG: the file ends before its IEND chunk\n"},
+        {"cut inside IEND", Cut(whole, whole.size() - 1), 2,
+         "cannot read the PNG: the file ends before its IEND chunk\n"},
+        {"broken checksum of IEND", badEnd, 2, "cannot read the PNG: IEND: CRC error\n"},
+        // Refused before the 64 MiB such a picture would take are asked for.
+        {"4096 x 4096 promised in a few bytes", Promised(4096, 4096), 2,
          "cannot read the PNG: the file is too short to hold a picture of its size\n"},
     };
 }

@@ -83,49 +83,6 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class TiledTools : public testing::Test {
-  protected:
-    void SetUp() override {
-        if (!OnPath("tiled") || !OnPath("tmxrasterizer")) {
-            GTEST_SKIP() << "Tiled is not installed (scripts/deps.sh tiled)";
-        }
-        std::filesystem::create_directories(m_folder.Path("home/.config/tiled/extensions"));
-        std::filesystem::create_directories(m_folder.Path("home/run"));
-        std::filesystem::create_directories(m_folder.Path("home/tmp"));
-        std::filesystem::permissions(m_folder.Path("home/run"), std::filesystem::perms::owner_all);
-        std::filesystem::copy_file(SHEET, m_folder.Path("sprite.bmp"));
-        m_log = m_folder.Path("tiled.log");
-    }
-
-    // Tiled's programs run headless in the scratch folder (whose sprite.bmp export finds, as a
-    // designer's folder of levels would carry one), in their own HOME and with our korridon-map
-    // first on PATH.
-    int Tiled(const std::vector<std::string>& args) {
-        const std::string home = m_folder.Path("home");
-        const char* path = std::getenv("PATH");
-        const std::string toolFolder = std::filesystem::path(TOOL).parent_path();
-        return RunProgram(
-            args,
-            {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-             "XDG_DATA_HOME=" + home + "/.local/share", "XDG_RUNTIME_DIR=" + home + "/run",
-             "TMPDIR=" + home + "/tmp", "PATH=" + toolFolder + ":" + (path != nullptr ? path : "")},
-            m_folder.Root(), m_log);
-    }
-
-    std::string Log() const { return ReadText(m_log); }
-
-    void ExpectImportGives(const std::string& tiledMap, const Field& field) {
-        const std::string back = m_folder.Path("back.txt");
-        std::filesystem::remove(back);
-        const ToolRun run = Import(tiledMap, back);
-        ASSERT_EQ(run.status, 0) << tiledMap << "\n" << run.err << ReadText(tiledMap);
-        EXPECT_EQ(ScratchFolder::Read(back), WrittenBytes(field)) << tiledMap;
-    }
-
-    ScratchFolder m_folder;
-    std::string m_log;
-};
-
 std::vector<std::string> ExampleLevels() {
     std::vector<std::string> levels;
     for (const auto& entry : std::filesystem::directory_iterator(ROOT + "/examples")) {
@@ -149,6 +106,91 @@ Field ReadLevel(const std::string& path) {
     return field;
 }
 
+class TiledTools : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!OnPath("tiled") || !OnPath("tmxrasterizer")) {
+            GTEST_SKIP() << "Tiled is not installed (scripts/deps.sh tiled)";
+        }
+        std::filesystem::create_directories(m_folder.Path("home/.config/tiled/extensions"));
+        std::filesystem::create_directories(m_folder.Path("home/run"));
+        std::filesystem::create_directories(m_folder.Path("home/tmp"));
+        std::filesystem::permissions(m_folder.Path("home/run"), std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(SHEET, m_folder.Path("sprite.bmp"));
+        m_log = m_folder.Path("tiled.log");
+    }
+
+    // Tiled's programs run headless in the scratch folder, in their own HOME and with our
+    // korridon-map's folder (or m_pathFront) first on PATH.
+    int Tiled(const std::vector<std::string>& args) {
+        const std::string home = m_folder.Path("home");
+        const char* path = std::getenv("PATH");
+        const std::string front =
+            m_pathFront.empty() ? std::filesystem::path(TOOL).parent_path().string() : m_pathFront;
+        return RunProgram(
+            args,
+            {"QT_QPA_PLATFORM=offscreen", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+             "XDG_DATA_HOME=" + home + "/.local/share", "XDG_RUNTIME_DIR=" + home + "/run",
+             "TMPDIR=" + home + "/tmp", "PATH=" + front + ":" + (path != nullptr ? path : "")},
+            m_folder.Root(), m_log);
+    }
+
+    std::string Log() const { return ReadText(m_log); }
+
+    // tmxrasterizer draws the tmx as render draws the level with the sheet: every drawn cell with
+    // the sheet's pixels, every empty one transparent.
+    void ExpectRasterizedAsRendered(const std::string& level, const std::string& tmx,
+                                    const std::string& sheet = SHEET) {
+        const Field field = ReadLevel(level);
+        const std::string tiledPng = m_folder.Path("tiled.png");
+        const std::string ourPng = m_folder.Path("ours.png");
+        ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
+        const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
+            return RunRender({level, ourPng, sheet, 1}, out, err);
+        });
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        Decoded tiled;  // red, green, blue, alpha
+        Decoded ours;
+        ASSERT_TRUE(DecodePng(ScratchFolder::Read(tiledPng), tiled, PNG_FORMAT_RGBA));
+        ASSERT_TRUE(DecodePng(ScratchFolder::Read(ourPng), ours, PNG_FORMAT_RGBA));
+        ASSERT_EQ(tiled.width, 416u);
+        ASSERT_EQ(tiled.height, 208u);
+        ASSERT_EQ(ours.width, tiled.width);
+        ASSERT_EQ(ours.height, tiled.height);
+        int nDrawn = 0;
+        int nWrong = 0;
+        for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+            for (int32_t col = 0; col < FIELD_COLS; ++col) {
+                const bool bEmpty = field[row][col] == CELL_EMPTY;
+                nDrawn += bEmpty ? 0 : 1;
+                for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
+                    for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
+                        const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
+                        const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
+                        const bool bRight = bEmpty ? got[3] == 0
+                                                   : got[3] == 255 && got[0] == want[0] &&
+                                                         got[1] == want[1] && got[2] == want[2];
+                        nWrong += bRight ? 0 : 1;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
+    }
+
+    void ExpectImportGives(const std::string& tiledMap, const Field& field) {
+        const std::string back = m_folder.Path("back.txt");
+        std::filesystem::remove(back);
+        const ToolRun run = Import(tiledMap, back);
+        ASSERT_EQ(run.status, 0) << tiledMap << "\n" << run.err << ReadText(tiledMap);
+        EXPECT_EQ(ScratchFolder::Read(back), WrittenBytes(field)) << tiledMap;
+    }
+
+    ScratchFolder m_folder;
+    std::string m_log;
+    std::string m_pathFront;
+};
+
 TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
     const std::vector<std::string> levels = ExampleLevels();
     ASSERT_FALSE(levels.empty());
@@ -157,47 +199,35 @@ TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
     for (const std::string& level : levels) {
         for (const std::string tileset : {"", "sets/kinds.tsx"}) {
             SCOPED_TRACE(level + " " + tileset);
-            const Field field = ReadLevel(level);
             const std::string tmx = m_folder.Path("level.tmx");
-            const std::string tiledPng = m_folder.Path("tiled.png");
-            const std::string ourPng = m_folder.Path("ours.png");
             ASSERT_EQ(Export(level, tmx, m_folder.Path("sprite.bmp"),
                              tileset.empty() ? "" : m_folder.Path(tileset))
                           .status,
                       0);
-            ASSERT_EQ(Tiled({"tmxrasterizer", tmx, tiledPng}), 0) << Log();
-            const ToolRun rendered = RunCaptured([&](std::FILE* out, std::FILE* err) {
-                return RunRender({level, ourPng, m_folder.Path("sprite.bmp"), 1}, out, err);
-            });
-            ASSERT_EQ(rendered.status, 0) << rendered.err;
-            Decoded tiled;  // red, green, blue, alpha
-            Decoded ours;
-            ASSERT_TRUE(DecodePng(ScratchFolder::Read(tiledPng), tiled, PNG_FORMAT_RGBA));
-            ASSERT_TRUE(DecodePng(ScratchFolder::Read(ourPng), ours, PNG_FORMAT_RGBA));
-            ASSERT_EQ(tiled.width, 416u);
-            ASSERT_EQ(tiled.height, 208u);
-            ASSERT_EQ(ours.width, tiled.width);
-            ASSERT_EQ(ours.height, tiled.height);
-            int nDrawn = 0;
-            int nWrong = 0;
-            for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-                for (int32_t col = 0; col < FIELD_COLS; ++col) {
-                    const bool bEmpty = field[row][col] == CELL_EMPTY;
-                    nDrawn += bEmpty ? 0 : 1;
-                    for (int32_t y = row * 16; y < row * 16 + 16; ++y) {
-                        for (int32_t x = col * 16; x < col * 16 + 16; ++x) {
-                            const uint8_t* got = &tiled.pixels[(y * 416u + x) * 4];
-                            const uint8_t* want = &ours.pixels[(y * 416u + x) * 4];
-                            const bool bRight = bEmpty ? got[3] == 0
-                                                       : got[3] == 255 && got[0] == want[0] &&
-                                                             got[1] == want[1] && got[2] == want[2];
-                            nWrong += bRight ? 0 : 1;
-                        }
-                    }
-                }
-            }
-            EXPECT_EQ(nWrong, 0) << "pixels that differ, " << nDrawn << " cells drawn";
+            ExpectRasterizedAsRendered(level, tmx);
         }
+    }
+}
+
+// Each folder is reached through a link to a place at another depth: the paths export writes
+// are found from the names as given, as Tiled finds them, folding ".." by name. From the
+// resolved folders the map would name ../../sheets/sprite.bmp, which Tiled looks for in the
+// scratch folder's parent.
+TEST_F(TiledTools, ExportedMapsOpenThroughLinksToOtherDepths) {
+    for (const auto& [link, target] : {std::pair{"maps", "a/b/c/maps"}, std::pair{"sets", "a/sets"},
+                                       std::pair{"sheets", "a/b/sheets"}}) {
+        std::filesystem::create_directories(m_folder.Path(target));
+        std::filesystem::create_directory_symlink(m_folder.Path(target), m_folder.Path(link));
+    }
+    std::filesystem::copy_file(SHEET, m_folder.Path("sheets/sprite.bmp"));
+    const std::string level = ROOT + "/examples/maze.txt";
+    const std::string tmx = m_folder.Path("maps/level.tmx");
+    for (const std::string tileset : {"", "sets/kinds.tsx"}) {
+        SCOPED_TRACE(tileset);
+        const ToolRun exported = Export(level, tmx, m_folder.Path("sheets/sprite.bmp"),
+                                        tileset.empty() ? "" : m_folder.Path(tileset));
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        ExpectRasterizedAsRendered(level, tmx);
     }
 }
 
@@ -249,6 +279,51 @@ TEST_F(TiledTools, TiledResavesEveryEncodingWithoutChangingTheLevel) {
             << Log();
         EXPECT_NE(ReadText(m_folder.Path(theirs)).find(tileset), std::string::npos);
         ExpectImportGives(m_folder.Path(theirs), field);
+    }
+}
+
+// A level opened through the extension is drawn with the sprite.bmp beside it, else with the
+// installed sheet, never with the one in Tiled's working folder: what the editor started in the
+// level's folder shows. korridon-map runs here from an installed layout of its own, and the
+// program is found before anything runs in the level's folder, so with "." on PATH a
+// korridon-map lying there is not run.
+TEST_F(TiledTools, TheExtensionOpensALevelWithTheSheetTheEditorShowsInItsFolder) {
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js",
+                               m_folder.Path("home/.config/tiled/extensions/korridon.js"));
+    const std::string bin = m_folder.Path("usr/bin");
+    const std::string data = bin + "/" + KORRIDON_DATA_FROM_BIN;
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(TOOL, bin + "/korridon-map");
+    std::filesystem::copy_file(SHEET, data + "/sprite.bmp");
+    m_pathFront = ".:" + bin;
+    // Three different sheets: the level's own, the installed one and the one in Tiled's folder.
+    const Bytes own = SpriteSheetBmp();
+    Bytes other = own;
+    for (size_t i = 54; i < other.size(); ++i) {
+        other[i] ^= 0x55;
+    }
+    m_folder.Write("sprite.bmp", other);
+    for (const std::string folder : {"levels/own", "levels/bare"}) {
+        std::filesystem::create_directories(m_folder.Path(folder));
+        m_folder.Write(folder + "/level.txt", ScratchFolder::Read(ROOT + "/examples/maze.txt"));
+        const std::string fake =
+            m_folder.Write(folder + "/korridon-map", B("#!/bin/sh\ntouch ran\n"));
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    }
+    m_folder.Write("levels/own/sprite.bmp", own);
+    for (const auto& [folder, sheet] :
+         {std::pair{"levels/own", m_folder.Path("levels/own/sprite.bmp")},
+          std::pair{"levels/bare", data + "/sprite.bmp"}}) {
+        SCOPED_TRACE(folder);
+        const std::string opened = m_folder.Path("opened.tmx");
+        // By a name relative to Tiled's working folder, as a command line gives it.
+        ASSERT_EQ(
+            Tiled({"tiled", "--export-map", "tmx", std::string(folder) + "/level.txt", opened}), 0)
+            << Log();
+        ExpectRasterizedAsRendered(ROOT + "/examples/maze.txt", opened, sheet);
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path(std::string(folder) + "/ran")));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path("ran")));
     }
 }
 
