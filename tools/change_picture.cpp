@@ -119,5 +119,5 @@ int WriteChangePicture(const ChangePicture& picture, const Field& field,
         std::fprintf(err, TEXT_CANNOT_ENCODE, picture.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
     }
-    return WriteOutputFile(png, picture.output, out, err);
+    return WriteOutputFile(png, picture.output, out, err, picture.inputs);
 }

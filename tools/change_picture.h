@@ -9,6 +9,7 @@
 
 #include "compose.h"
 #include "field.h"
+#include "write_file.h"
 #include "sprite_sheet.h"
 
 // Magenta is in no frame of our sheet and stands out against black, white and every kind.
@@ -35,6 +36,7 @@ struct ChangePicture {
     std::string output;   // a file name, or "-" for standard output where that is free
     std::string sprites;  // empty: the default lookup, as render's
     int32_t nScale = 1;
+    std::vector<FileIdentity> inputs;  // what the picture must not be written over
 };
 
 // Loads the sheet, composes the field, marks the cells, and writes the PNG through

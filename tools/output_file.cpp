@@ -71,6 +71,21 @@ std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths)
     return identities;
 }
 
+bool RefusedAsInput(const std::string& output, std::span<const FileIdentity> inputs, bool bSave,
+                    std::FILE* err) {
+    struct stat st {};
+    if (output == "-" || stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    for (const FileIdentity& input : inputs) {
+        if (input.device == st.st_dev && input.inode == st.st_ino) {
+            Report(err, bSave, output, WRITE_IS_INPUT, std::string(), false);
+            return true;
+        }
+    }
+    return false;
+}
+
 int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output, std::FILE* out,
                     std::FILE* err, std::span<const FileIdentity> inputs) {
     int e = 0;

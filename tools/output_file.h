@@ -15,6 +15,11 @@
 // that are not there are left out).
 std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths);
 
+// True, having said so on err, when output is now one of inputs (for a command that checks before
+// it writes anything; the write checks again). bSave: the map commands' "cannot save".
+bool RefusedAsInput(const std::string& output, std::span<const FileIdentity> inputs, bool bSave,
+                    std::FILE* err);
+
 // Writes bytes to output ("-" is the out stream; so is a name for the file it already writes,
 // such as /dev/stdout). A regular file is replaced the safe way; a FIFO or a device is written
 // directly and never removed. An output that is one of inputs is refused. On failure says so on
