@@ -10,6 +10,6 @@ int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pRead
     rules.pReadFrom = pReadFrom;
     rules.inputs = inputs;
     rules.pRefusedLink = pRefusedLink;
-    return WriteFileSafely(
-        path, std::span(reinterpret_cast<const uint8_t*>(text), sizeof text), rules);
+    return WriteFileSafely(path, std::span(reinterpret_cast<const uint8_t*>(text), sizeof text),
+                           rules);
 }

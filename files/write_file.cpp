@@ -129,7 +129,7 @@ int ReadLink(int linkFd, off_t sizeHint, std::string& text) {
 
 // What the path leads to.
 struct Found {
-    Place place;      // the file's folder and name there (where a new file goes)
+    Place place;  // the file's folder and name there (where a new file goes)
     bool bExists = false;
     struct stat st {};  // the file's status, when it exists
     // Where the path was a link to something that is no regular file (a FIFO, a device, a magic
@@ -563,9 +563,9 @@ int ExchangeWithTarget(const Place& place, Temporary& temp, int target,
     struct stat out {};
     struct stat old {};
     int err = Step(SaveStep::CheckReplaced);
-    if (err == 0 && (fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) != 0 ||
-                     fstat(target, &old) != 0 || !SameContent(out, checked) ||
-                     !SameContent(old, checked))) {
+    if (err == 0 &&
+        (fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) != 0 || fstat(target, &old) != 0 ||
+         !SameContent(out, checked) || !SameContent(old, checked))) {
         err = WRITE_FILE_CHANGED;
     }
     if (err != 0) {
@@ -574,12 +574,18 @@ int ExchangeWithTarget(const Place& place, Temporary& temp, int target,
         renameat2(dir, szTemp, dir, place.name.c_str(), RENAME_EXCHANGE);
         return err;
     }
-    temp.Kept();
-    // The old file, under the temporary's name, goes, if that name still leads to it.
-    if (Step(SaveStep::RemoveOld) == 0 && fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameInode(out, checked)) {
-        unlinkat(dir, szTemp, 0);
+    // The old file, under the temporary's name, goes, if that name still leads to it. Where it
+    // cannot go, it goes back rather than stay under a name of ours.
+    err = Step(SaveStep::RemoveOld);
+    if (err == 0 && fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(out, checked) && unlinkat(dir, szTemp, 0) != 0) {
+        err = errno;
     }
+    if (err != 0) {
+        renameat2(dir, szTemp, dir, place.name.c_str(), RENAME_EXCHANGE);
+        return err;
+    }
+    temp.Kept();
     fsync(dir);
     return 0;
 }
@@ -611,8 +617,8 @@ int WriteNewFile(const Place& place, std::span<const uint8_t> bytes, bool bUnnam
     if (err = Step(SaveStep::Replace); err != 0) {
         return err;
     }
-    if (renameat2(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(),
-                  place.name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(place.dir.Get(), temp.NameInFolder().c_str(), place.dir.Get(), place.name.c_str(),
+                  RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL) {
             return errno;
         }

@@ -87,14 +87,14 @@ enum class SaveStep {
     KeepAttributes,  // extended attributes and ACL; a failure here rewrites in place
     KeepMode,        // permission bits; a failure here rewrites in place
     SyncNew,
-    NameNew,      // the unnamed file gets its name
-    Replace,      // the exchange of names with the target (or the rename over it)
+    NameNew,        // the unnamed file gets its name
+    Replace,        // the exchange of names with the target (or the rename over it)
     CheckReplaced,  // what came out of the exchange is compared with the file that was checked
-    RemoveOld,    // the old file, now under the temporary's name, is removed
+    RemoveOld,      // the old file, now under the temporary's name, is removed
     WriteInPlace,
     TruncateInPlace,
     SyncInPlace,
-    CheckInPlace,  // the name is compared with the file that was rewritten
+    CheckInPlace,   // the name is compared with the file that was rewritten
     WriteDirectly,  // into a FIFO or a device
 };
 // Called before each step; an answer other than 0 fails the step with that errno. Null (the

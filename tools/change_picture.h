@@ -9,8 +9,8 @@
 
 #include "compose.h"
 #include "field.h"
-#include "write_file.h"
 #include "sprite_sheet.h"
+#include "write_file.h"
 
 // Magenta is in no frame of our sheet and stands out against black, white and every kind.
 constexpr uint8_t MARK_RED = 255;

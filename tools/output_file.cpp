@@ -41,15 +41,15 @@ void Report(std::FILE* err, bool bSave, const std::string& path, int e,
     }
     const char* szWhy = nullptr;
     switch (e) {
-    case WRITE_FILE_CHANGED:
-        szWhy = bRead ? TEXT_CHANGED_SINCE_READ : TEXT_CHANGED_WHILE_WRITING;
-        break;
-    case WRITE_IS_INPUT:
-        szWhy = TEXT_OUTPUT_IS_INPUT;
-        break;
-    default:
-        szWhy = std::strerror(e);
-        break;
+        case WRITE_FILE_CHANGED:
+            szWhy = bRead ? TEXT_CHANGED_SINCE_READ : TEXT_CHANGED_WHILE_WRITING;
+            break;
+        case WRITE_IS_INPUT:
+            szWhy = TEXT_OUTPUT_IS_INPUT;
+            break;
+        default:
+            szWhy = std::strerror(e);
+            break;
     }
     if (bSave) {
         std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), szWhy);
@@ -102,8 +102,7 @@ int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output
     if (e == 0) {
         return EXIT_CLEAN;
     }
-    Report(err, false, output == "-" ? TEXT_STDOUT_NAME : output, e, refusedLink,
-           false);
+    Report(err, false, output == "-" ? TEXT_STDOUT_NAME : output, e, refusedLink, false);
     return EXIT_TROUBLE;
 }
 
