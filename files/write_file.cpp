@@ -772,7 +772,8 @@ int WriteExisting(const Found& found, std::span<const uint8_t> bytes, const Writ
     if (fstat(target.Get(), &st) != 0) {
         return errno;
     }
-    if (!SameInode(st, looked) || !S_ISREG(st.st_mode)) {
+    // The file that was looked up, still as it was: what comes later is checked against it.
+    if (!SameContent(st, looked) || !S_ISREG(st.st_mode)) {
         return WRITE_FILE_CHANGED;
     }
     const FileOrigin* pReadFrom = rules.pReadFrom;
