@@ -424,6 +424,9 @@ std::vector<std::string> AttributeNames(int fd, int& err) {
             err = errno == ENOTSUP ? 0 : errno;
             return names;
         }
+        if (size == 0) {
+            return names;
+        }
         list.resize(static_cast<size_t>(size));
         const ssize_t n = flistxattr(fd, list.data(), list.size());
         if (n >= 0) {
