@@ -298,6 +298,39 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
     }
 }
 
+// A link switched for another one after it was looked at: whatever the kernel then follows, the
+// write goes only where the link that was checked leads, or nowhere. (Switched before the
+// lookup, the new link is simply the one that is followed.)
+TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
+    const std::string own = m_dir + "/own";
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string target = own + "/target.txt";
+    const std::string link = own + "/level.txt";
+    SetSaveStepHook(ChangeOnce);
+    for (int step = static_cast<int>(SaveStep::LookUp) + 1; step <= LAST_STEP; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_TRUE(WriteWholeFile(target, OLD));
+        unlink(link.c_str());
+        ASSERT_EQ(symlink("target.txt", link.c_str()), 0);
+        g_changeAt = static_cast<SaveStep>(step);
+        g_bChanged = false;
+        g_change = [&] {
+            ASSERT_EQ(unlink(link.c_str()), 0);
+            ASSERT_EQ(symlink(m_secret.c_str(), link.c_str()), 0);
+        };
+        const int err = Write(link, NEW);
+        ExpectSecretUntouched();
+        const std::string now = ReadWholeFile(target);
+        if (err == 0) {
+            EXPECT_EQ(now, NEW);
+        } else {
+            EXPECT_EQ(err, WRITE_FILE_CHANGED);
+            EXPECT_EQ(now, OLD);
+        }
+        EXPECT_EQ(Entries(own), (std::set<std::string>{"level.txt", "target.txt"}));
+    }
+}
+
 // The rule for a file that may not be written is the same for every user: nobody's write
 // over root's file, and over their own file without write bits, is refused, as root's is.
 TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
