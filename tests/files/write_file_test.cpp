@@ -185,71 +185,79 @@ int ChangeOnce(SaveStep step) {
 
 constexpr int LAST_STEP = static_cast<int>(SaveStep::WriteDirectly);
 
-// Nobody owns the output in the shared folder, and swaps it for a link to root's file between
-// any two steps of root's write (with one link to it, replaced by an exchange, and with two,
-// rewritten in place). Root's file never changes; the write either succeeds, its file then
-// being the one under the name unless the swap came after it was done, or is refused, the name
-// then holding nobody's link.
+// Nobody owns the output, and swaps it for a link to root's file between any two steps of
+// root's write (with one link to it, replaced by an exchange, and with two, rewritten in place),
+// in the shared sticky folder and in a folder of nobody's own. Root's file never changes; the
+// write either succeeds, its file then being the one under the name unless the swap came after it
+// was done, or is refused, the name then holding nobody's link. (In nobody's own folder a link
+// there before the lookup is followed, as any link of the folder's owner is, so the swap is tried
+// only after it.)
 TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's side needs root to become nobody";
     }
-    const std::string out = m_shared + "/out.txt";
-    const std::string second = m_shared + "/second.txt";
+    const std::string nobodys = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(nobodys.c_str(), 0755), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
     SetSaveStepHook(ChangeOnce);
-    for (const bool bLinked : {false, true}) {
-        for (int step = 0; step <= LAST_STEP; ++step) {
-            SCOPED_TRACE(std::string(bLinked ? "two links, " : "") + "step " +
-                         std::to_string(step));
-            unlink(out.c_str());
-            unlink(second.c_str());
-            ASSERT_EQ(AsNobody([&] {
-                          return WriteWholeFile(out, OLD) && chmod(out.c_str(), 0666) == 0 &&
-                                         (!bLinked || link(out.c_str(), second.c_str()) == 0)
-                                     ? 0
-                                     : 1;
-                      }),
-                      0);
-            g_changeAt = static_cast<SaveStep>(step);
-            g_bChanged = false;
-            g_change = [&] {
-                EXPECT_EQ(AsNobody([&] {
-                              return unlink(out.c_str()) == 0 &&
-                                             symlink(m_secret.c_str(), out.c_str()) == 0
+    for (const std::string& folder : {m_shared, nobodys}) {
+        for (const bool bLinked : {false, true}) {
+            const std::string out = folder + "/out.txt";
+            const std::string second = folder + "/second.txt";
+            const int first = folder == m_shared ? 0 : static_cast<int>(SaveStep::LookUp) + 1;
+            for (int step = first; step <= LAST_STEP; ++step) {
+                SCOPED_TRACE(folder + (bLinked ? ", two links" : "") + ", step " +
+                             std::to_string(step));
+                unlink(out.c_str());
+                unlink(second.c_str());
+                ASSERT_EQ(AsNobody([&] {
+                              return WriteWholeFile(out, OLD) && chmod(out.c_str(), 0666) == 0 &&
+                                             (!bLinked || link(out.c_str(), second.c_str()) == 0)
                                          ? 0
                                          : 1;
                           }),
                           0);
-            };
-            const int err = Write(out, NEW);
-            ExpectSecretUntouched();
-            struct stat st {};
-            ASSERT_EQ(lstat(out.c_str(), &st), 0);
-            const bool bSwappedLate = step >= static_cast<int>(SaveStep::CheckReplaced) &&
-                                      step != static_cast<int>(SaveStep::WriteInPlace) &&
-                                      step != static_cast<int>(SaveStep::TruncateInPlace) &&
-                                      step != static_cast<int>(SaveStep::SyncInPlace) &&
-                                      step != static_cast<int>(SaveStep::CheckInPlace);
-            if (!g_bChanged) {
-                EXPECT_EQ(err, 0);  // a step this write does not take
-                EXPECT_EQ(ReadWholeFile(out), NEW);
-            } else if (err == 0) {
-                EXPECT_TRUE(bSwappedLate) << "succeeded although the file was swapped";
-            } else {
-                EXPECT_TRUE(err == WRITE_FILE_CHANGED || err == WRITE_LINK_REFUSED) << err;
-                EXPECT_TRUE(S_ISLNK(st.st_mode));
+                g_changeAt = static_cast<SaveStep>(step);
+                g_bChanged = false;
+                g_change = [&] {
+                    EXPECT_EQ(AsNobody([&] {
+                                  return unlink(out.c_str()) == 0 &&
+                                                 symlink(m_secret.c_str(), out.c_str()) == 0
+                                             ? 0
+                                             : 1;
+                              }),
+                              0);
+                };
+                const int err = Write(out, NEW);
+                ExpectSecretUntouched();
+                struct stat st {};
+                ASSERT_EQ(lstat(out.c_str(), &st), 0);
+                const bool bSwappedLate = step >= static_cast<int>(SaveStep::CheckReplaced) &&
+                                          step != static_cast<int>(SaveStep::WriteInPlace) &&
+                                          step != static_cast<int>(SaveStep::TruncateInPlace) &&
+                                          step != static_cast<int>(SaveStep::SyncInPlace) &&
+                                          step != static_cast<int>(SaveStep::CheckInPlace);
+                if (!g_bChanged) {
+                    EXPECT_EQ(err, 0);  // a step this write does not take
+                    EXPECT_EQ(ReadWholeFile(out), NEW);
+                } else if (err == 0) {
+                    EXPECT_TRUE(bSwappedLate) << "succeeded although the file was swapped";
+                } else {
+                    EXPECT_TRUE(err == WRITE_FILE_CHANGED || err == WRITE_LINK_REFUSED) << err;
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                }
+                if (bLinked) {
+                    // The file nobody unlinked from the name keeps its old bytes, or the new ones
+                    // where the write was done before the swap.
+                    const std::string left = ReadWholeFile(second);
+                    EXPECT_TRUE(left == OLD || (left == NEW && err == 0)) << left;
+                }
+                std::set<std::string> expected{"out.txt"};
+                if (bLinked) {
+                    expected.insert("second.txt");
+                }
+                EXPECT_EQ(Entries(folder), expected);
             }
-            if (bLinked) {
-                // The file nobody unlinked from the name keeps its old bytes, or the new ones
-                // where the write was done before the swap.
-                const std::string left = ReadWholeFile(second);
-                EXPECT_TRUE(left == OLD || (left == NEW && err == 0)) << left;
-            }
-            std::set<std::string> expected{"out.txt"};
-            if (bLinked) {
-                expected.insert("second.txt");
-            }
-            EXPECT_EQ(Entries(m_shared), expected);
         }
     }
 }
