@@ -75,16 +75,19 @@ void MarkCell(const MarkedCell& cell, const FrameImage& frame, MapImage& image) 
 
 // As render finds its sheet, except that a sheet the user named and that cannot be loaded is
 // an error: a picture drawn without it would pass for the real one.
-bool LoadSheet(const std::string& named, CSpriteSheet& sprites, std::FILE* err) {
+// loaded: the sheet's file, when one was loaded.
+bool LoadSheet(const std::string& named, CSpriteSheet& sprites, std::string& loaded,
+               std::FILE* err) {
     if (!named.empty()) {
         if (sprites.Load(named.c_str()) != 0) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_NO_SPRITES, named.c_str());
             return false;
         }
+        loaded = named;
         return true;
     }
-    if (LoadSheetWithFallback(sprites) != 0) {
+    if (LoadSheetWithFallback(sprites, InstalledSheetPath(), &loaded) != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_NO_DEFAULT_SPRITES, DefaultSheetPlaces().c_str());
     }
@@ -104,7 +107,8 @@ void MarkCells(const std::vector<MarkedCell>& cells, CSpriteSheet& sprites, MapI
 int WriteChangePicture(const ChangePicture& picture, const Field& field,
                        const std::vector<MarkedCell>& cells, std::FILE* out, std::FILE* err) {
     CSpriteSheet sprites;
-    if (!LoadSheet(picture.sprites, sprites, err)) {
+    std::string sheetPath;
+    if (!LoadSheet(picture.sprites, sprites, sheetPath, err)) {
         return EXIT_TROUBLE;
     }
     sprites.SetFrameSize(CELL_SIZE, CELL_SIZE);
@@ -119,5 +123,10 @@ int WriteChangePicture(const ChangePicture& picture, const Field& field,
         std::fprintf(err, TEXT_CANNOT_ENCODE, picture.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
     }
-    return WriteOutputFile(png, picture.output, out, err);
+    // Nor over the sheet the default lookup found.
+    std::vector<FileIdentity> inputs = picture.inputs;
+    if (FileIdentity sheet; !sheetPath.empty() && IdentifyFile(sheetPath.c_str(), sheet)) {
+        inputs.push_back(sheet);
+    }
+    return WriteOutputFile(png, picture.output, out, err, inputs);
 }

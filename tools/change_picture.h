@@ -10,6 +10,7 @@
 #include "compose.h"
 #include "field.h"
 #include "sprite_sheet.h"
+#include "write_file.h"
 
 // Magenta is in no frame of our sheet and stands out against black, white and every kind.
 constexpr uint8_t MARK_RED = 255;
@@ -35,6 +36,7 @@ struct ChangePicture {
     std::string output;   // a file name, or "-" for standard output where that is free
     std::string sprites;  // empty: the default lookup, as render's
     int32_t nScale = 1;
+    std::vector<FileIdentity> inputs;  // what the picture must not be written over
 };
 
 // Loads the sheet, composes the field, marks the cells, and writes the PNG through

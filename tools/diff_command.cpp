@@ -117,7 +117,9 @@ int RunDiff(const DiffOptions& options, std::FILE* out, std::FILE* err) {
         for (const CellChange& c : changes) {
             marks.push_back({c.nCol, c.nRow, c.before});
         }
-        const ChangePicture picture{options.png, options.sprites, options.nScale};
+        const ChangePicture picture{
+            options.png, options.sprites, options.nScale,
+            InputIdentities({sides.before.path, sides.after.path, options.sprites})};
         if (WriteChangePicture(picture, after, marks, out, err) != EXIT_CLEAN) {
             return EXIT_TROUBLE;
         }

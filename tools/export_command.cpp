@@ -111,14 +111,20 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_TILED_CANNOT_WRITE_MAP, options.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
     }
+    // Neither output over an input, and neither written when the other would be.
+    const std::vector<FileIdentity> inputs = InputIdentities({options.map, sheetPath});
+    if (RefusedAsInput(options.output, inputs, false, err) ||
+        (!options.tileset.empty() && RefusedAsInput(options.tileset, inputs, false, err))) {
+        return EXIT_TROUBLE;
+    }
     // The tileset first: a map is never left naming a tileset that is not there.
     if (!options.tileset.empty()) {
-        if (const int status = WriteOutputFile(tilesetBytes, options.tileset, out, err);
+        if (const int status = WriteOutputFile(tilesetBytes, options.tileset, out, err, inputs);
             status != EXIT_CLEAN) {
             return status;
         }
     }
-    return WriteOutputFile(map, options.output, out, err);
+    return WriteOutputFile(map, options.output, out, err, inputs);
 }
 
 namespace {

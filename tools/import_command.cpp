@@ -90,7 +90,8 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
         return EXIT_TROUBLE;
     }
-    return SaveMapOutput(options.output, field, nullptr, out, err);
+    return SaveMapOutput(options.output, field, nullptr, out, err,
+                         InputIdentities({options.input}));
 }
 
 namespace {

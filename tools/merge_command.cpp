@@ -99,6 +99,14 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
     const FieldMerge merge = MergeFields(base.field, ours.field, theirs.field, base.reach);
     const int nConflicts = static_cast<int>(merge.conflicts.size());
 
+    // Written into OURS when that is the merge's job, and over no other side.
+    const std::vector<FileIdentity> others = InputIdentities(
+        bIntoOurs ? std::vector<std::string>{options.base, options.theirs, options.sprites}
+                  : std::vector<std::string>{options.base, options.ours, options.theirs,
+                                             options.sprites});
+    if (!bStdout && RefusedAsInput(target, others, true, err)) {
+        return EXIT_TROUBLE;
+    }
     // The picture first: when it fails, nothing has been written and OURS is as it was.
     if (!options.png.empty()) {
         std::vector<MarkedCell> marks;
@@ -106,12 +114,14 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
         for (const CellConflict& c : merge.conflicts) {
             marks.push_back({c.nCol, c.nRow, c.theirs});
         }
-        const ChangePicture picture{options.png, options.sprites, options.nScale};
+        const ChangePicture picture{
+            options.png, options.sprites, options.nScale,
+            InputIdentities({options.base, options.ours, options.theirs, options.sprites})};
         if (WriteChangePicture(picture, merge.merged, marks, out, err) != EXIT_CLEAN) {
             return EXIT_TROUBLE;
         }
     }
-    if (SaveMapOutput(target, merge.merged, bIntoOurs ? &oursOrigin : nullptr, out, err) !=
+    if (SaveMapOutput(target, merge.merged, bIntoOurs ? &oursOrigin : nullptr, out, err, others) !=
         EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }

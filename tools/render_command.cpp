@@ -4,6 +4,7 @@
 #include "change_picture.h"
 #include "command.h"
 #include "commands.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "texts.h"
 
@@ -16,8 +17,9 @@ int Render(const RenderOptions& options, std::FILE* out, std::FILE* err) {
     }
 
     // The level as it is: a picture of a change with no cell marked.
-    return WriteChangePicture({options.output, options.sprites, options.nScale}, field, {}, out,
-                              err);
+    const ChangePicture picture{options.output, options.sprites, options.nScale,
+                                InputIdentities({options.map, options.sprites})};
+    return WriteChangePicture(picture, field, {}, out, err);
 }
 
 }  // namespace

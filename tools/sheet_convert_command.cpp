@@ -112,7 +112,7 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
         std::fprintf(err, TEXT_CANNOT_WRITE, options.output.c_str(), TEXT_OUT_OF_MEMORY);
         return EXIT_TROUBLE;
     }
-    return WriteOutputFile(bmp, options.output, out, err);
+    return WriteOutputFile(bmp, options.output, out, err, InputIdentities({options.input}));
 }
 
 namespace {

@@ -104,7 +104,7 @@ int RunSheetPreview(const SheetPreviewOptions& options, std::FILE* out, std::FIL
         std::fprintf(err, TEXT_CANNOT_ENCODE, options.output.c_str(), error.c_str());
         return EXIT_TROUBLE;
     }
-    return WriteOutputFile(png, options.output, out, err);
+    return WriteOutputFile(png, options.output, out, err, InputIdentities({options.sheet}));
 }
 
 namespace {

@@ -83,6 +83,13 @@ constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
 constexpr const char* TEXT_CHANGED_SINCE_READ =
     "the file changed since it was read; it was left as it is";
 constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
+constexpr const char* TEXT_CHANGED_WHILE_WRITING =
+    "another program replaced the file meanwhile; it was left as it is";
+constexpr const char* TEXT_OUTPUT_IS_INPUT = "it is one of the inputs; nothing was written";
+// The link's name: a link in a sticky folder that others may write, made by neither the
+// folder's owner nor the user.
+constexpr const char* TEXT_LINK_NOT_FOLLOWED =
+    "%s: not followed: a symbolic link that another user made in a shared folder\n";
 constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
 constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
 constexpr const char* TEXT_NO_DEFAULT_SPRITES =

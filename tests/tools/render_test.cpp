@@ -237,13 +237,15 @@ TEST_F(Render, SymbolicLinkIsFollowedToItsTarget) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ExpectPngShows(FileText(target), *Composed(SampleField(), m_sheet), 1);
 
+    // A link that leads nowhere yet leads to where the new picture goes, as for a map.
     const std::string dangling = m_folder.Path("dangling.png");
     ASSERT_EQ(symlink("nowhere.png", dangling.c_str()), 0);
-    const std::set<std::string> before = Names(m_folder.Root());
+    std::set<std::string> expected = Names(m_folder.Root());
+    expected.insert("nowhere.png");
     run = RunTool({"render", m_map, "--sprites", m_sheet, "-o", dangling});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "korridon-map: " + dangling + ": cannot write: No such file or directory\n");
-    EXPECT_EQ(Names(m_folder.Root()), before);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Names(m_folder.Root()), expected);
+    ExpectPngShows(FileText(m_folder.Path("nowhere.png")), *Composed(SampleField(), m_sheet), 1);
 }
 
 // A new picture gets the umask's permissions, a replaced one keeps its own; nothing is left

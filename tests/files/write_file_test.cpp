@@ -1,0 +1,395 @@
+// The write that no other user can steer: a link in a shared folder is followed only by the
+// kernel's rule, and whatever another program does to the name between two steps of a write,
+// nothing outside the folder changes, nothing is left beside the file, and the file ends up
+// holding the new content or what the other program put there, never a file lost unseen.
+
+#include "write_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+const std::string OLD = "the old content\n";
+const std::string NEW = "the new content, longer than the old\n";
+const std::string THEIRS = "another writer's content\n";
+const std::string SECRET = "root's own file\n";
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+int Write(const std::string& path, const std::string& bytes, const WriteRules& rules = {}) {
+    return WriteFileSafely(path.c_str(),
+                           std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                           rules);
+}
+
+// Runs fn in a child that is nobody, with no groups; its exit status, or -1.
+int AsNobody(const std::function<int()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(NOGROUP, NOGROUP, NOGROUP) != 0 ||
+            setresuid(NOBODY, NOBODY, NOBODY) != 0) {
+            _exit(200);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                           : -1;
+}
+
+// A scratch folder holding a sticky folder that everyone may write (as /tmp is) and root's
+// own file beside it, which no write into the shared folder may touch.
+class WriteFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "write_file_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+        m_shared = m_dir + "/shared";
+        ASSERT_EQ(mkdir(m_shared.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(m_shared.c_str(), 01777), 0);
+        m_secret = m_dir + "/secret.txt";
+        ASSERT_TRUE(WriteWholeFile(m_secret, SECRET));
+        ASSERT_EQ(chmod(m_secret.c_str(), 0600), 0);
+    }
+    void TearDown() override {
+        SetSaveStepHook(nullptr);
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    void ExpectSecretUntouched() const {
+        struct stat st {};
+        ASSERT_EQ(stat(m_secret.c_str(), &st), 0);
+        EXPECT_EQ(ReadWholeFile(m_secret), SECRET);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_nlink, 1u);
+    }
+
+    std::string m_dir;
+    std::string m_shared;
+    std::string m_secret;
+};
+
+// The kernel's rule whatever the machine's setting: in the sticky shared folder a link is
+// followed only when it is the folder owner's or the writer's own, at every link of a chain.
+TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTrusted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "links of another user need root to make";
+    }
+    const std::string link = m_shared + "/level.txt";
+    const std::string own = m_dir + "/own.txt";  // root's, in root's folder, into the shared one
+    const std::string nobodys = m_dir + "/nobodys";  // a sticky folder that nobody owns
+    ASSERT_EQ(mkdir(nobodys.c_str(), 01777), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    const struct {
+        const char* szName;
+        std::string path;      // written
+        std::string linkPath;  // the link, made by root and given to owner
+        uid_t owner;
+        bool bFollowed;
+        std::string refused;  // the link named in the refusal
+    } cases[] = {
+        {"another user's link", link, link, NOBODY, false, link},
+        {"the writer's own link", link, link, 0, true, ""},
+        {"the folder owner's link", nobodys + "/l.txt", nobodys + "/l.txt", NOBODY, true, ""},
+        {"another user's link at the end of a chain", own, link, NOBODY, false, link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(WriteWholeFile(m_secret, SECRET));
+        unlink(link.c_str());
+        unlink(own.c_str());
+        ASSERT_EQ(symlink(m_secret.c_str(), c.linkPath.c_str()), 0);
+        ASSERT_EQ(lchown(c.linkPath.c_str(), c.owner, NOGROUP), 0);
+        if (c.path != c.linkPath) {
+            ASSERT_EQ(symlink(c.linkPath.c_str(), c.path.c_str()), 0);
+        }
+        std::string refused;
+        WriteRules rules;
+        rules.pRefusedLink = &refused;
+        const int err = Write(c.path, NEW, rules);
+        if (c.bFollowed) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(ReadWholeFile(m_secret), NEW);
+        } else {
+            EXPECT_EQ(err, WRITE_LINK_REFUSED);
+            EXPECT_EQ(refused, c.refused);
+            ExpectSecretUntouched();
+        }
+        struct stat st {};
+        EXPECT_EQ(lstat(c.linkPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        unlink(c.linkPath.c_str());
+    }
+    EXPECT_EQ(Entries(m_shared), std::set<std::string>{});
+}
+
+// ---- races: the hook changes the files between two steps
+
+std::function<void()> g_change;
+SaveStep g_changeAt = SaveStep::Begin;
+bool g_bChanged = false;
+
+int ChangeOnce(SaveStep step) {
+    if (step == g_changeAt && !g_bChanged) {
+        g_bChanged = true;
+        g_change();
+    }
+    return 0;
+}
+
+constexpr int LAST_STEP = static_cast<int>(SaveStep::WriteDirectly);
+
+// Nobody owns the output, and swaps it for a link to root's file between any two steps of
+// root's write (with one link to it, replaced by an exchange, and with two, rewritten in place),
+// in the shared sticky folder and in a folder of nobody's own. Root's file never changes; the
+// write either succeeds, its file then being the one under the name unless the swap came after it
+// was done, or is refused, the name then holding nobody's link. (In nobody's own folder a link
+// there before the lookup is followed, as any link of the folder's owner is, so the swap is tried
+// only after it.)
+TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    const std::string nobodys = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(nobodys.c_str(), 0755), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    SetSaveStepHook(ChangeOnce);
+    for (const std::string& folder : {m_shared, nobodys}) {
+        for (const bool bLinked : {false, true}) {
+            const std::string out = folder + "/out.txt";
+            const std::string second = folder + "/second.txt";
+            const int first = folder == m_shared ? 0 : static_cast<int>(SaveStep::LookUp) + 1;
+            for (int step = first; step <= LAST_STEP; ++step) {
+                SCOPED_TRACE(folder + (bLinked ? ", two links" : "") + ", step " +
+                             std::to_string(step));
+                unlink(out.c_str());
+                unlink(second.c_str());
+                ASSERT_EQ(AsNobody([&] {
+                              return WriteWholeFile(out, OLD) && chmod(out.c_str(), 0666) == 0 &&
+                                             (!bLinked || link(out.c_str(), second.c_str()) == 0)
+                                         ? 0
+                                         : 1;
+                          }),
+                          0);
+                g_changeAt = static_cast<SaveStep>(step);
+                g_bChanged = false;
+                g_change = [&] {
+                    EXPECT_EQ(AsNobody([&] {
+                                  return unlink(out.c_str()) == 0 &&
+                                                 symlink(m_secret.c_str(), out.c_str()) == 0
+                                             ? 0
+                                             : 1;
+                              }),
+                              0);
+                };
+                const int err = Write(out, NEW);
+                ExpectSecretUntouched();
+                struct stat st {};
+                ASSERT_EQ(lstat(out.c_str(), &st), 0);
+                const bool bSwappedLate = step >= static_cast<int>(SaveStep::CheckReplaced) &&
+                                          step != static_cast<int>(SaveStep::WriteInPlace) &&
+                                          step != static_cast<int>(SaveStep::TruncateInPlace) &&
+                                          step != static_cast<int>(SaveStep::SyncInPlace) &&
+                                          step != static_cast<int>(SaveStep::CheckInPlace);
+                if (!g_bChanged) {
+                    EXPECT_EQ(err, 0);  // a step this write does not take
+                    EXPECT_EQ(ReadWholeFile(out), NEW);
+                } else if (err == 0) {
+                    EXPECT_TRUE(bSwappedLate) << "succeeded although the file was swapped";
+                } else {
+                    EXPECT_TRUE(err == WRITE_FILE_CHANGED || err == WRITE_LINK_REFUSED) << err;
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                }
+                if (bLinked) {
+                    // The file nobody unlinked from the name keeps its old bytes, or the new ones
+                    // where the write was done before the swap.
+                    const std::string left = ReadWholeFile(second);
+                    EXPECT_TRUE(left == OLD || (left == NEW && err == 0)) << left;
+                }
+                std::set<std::string> expected{"out.txt"};
+                if (bLinked) {
+                    expected.insert("second.txt");
+                }
+                EXPECT_EQ(Entries(folder), expected);
+            }
+        }
+    }
+}
+
+// Another writer of the same user saves the file (a new file renamed over it), or rewrites it in
+// place, between any two steps: their save is never lost unseen. Before the file was looked at,
+// the write simply replaces theirs; after, it either is refused, or (when they came after the
+// exchange) theirs is what stays.
+TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
+    const std::string out = m_dir + "/out.txt";
+    SetSaveStepHook(ChangeOnce);
+    const struct {
+        const char* szName;
+        std::function<void()> change;
+    } writers[] = {
+        {"saved by rename",
+         [&] {
+             ASSERT_TRUE(WriteWholeFile(m_dir + "/theirs.new", THEIRS));
+             ASSERT_EQ(rename((m_dir + "/theirs.new").c_str(), out.c_str()), 0);
+         }},
+        {"rewritten in place", [&] { ASSERT_TRUE(WriteWholeFile(out, THEIRS)); }},
+    };
+    for (const auto& writer : writers) {
+        for (int step = 0; step <= LAST_STEP; ++step) {
+            SCOPED_TRACE(std::string(writer.szName) + ", step " + std::to_string(step));
+            ASSERT_TRUE(WriteWholeFile(out, OLD));
+            g_changeAt = static_cast<SaveStep>(step);
+            g_bChanged = false;
+            g_change = writer.change;
+            const int err = Write(out, NEW);
+            const std::string now = ReadWholeFile(out);
+            if (!g_bChanged || step <= static_cast<int>(SaveStep::LookUp)) {
+                EXPECT_EQ(err, 0);
+                EXPECT_EQ(now, NEW);
+            } else if (err == 0) {
+                // Done before they came, or theirs came after the exchange and stays.
+                EXPECT_TRUE(now == NEW || now == THEIRS) << now;
+                EXPECT_TRUE(now == THEIRS || step >= static_cast<int>(SaveStep::RemoveOld))
+                    << "their save was lost";
+            } else {
+                EXPECT_EQ(err, WRITE_FILE_CHANGED);
+                EXPECT_EQ(now, THEIRS);
+            }
+            EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
+        }
+    }
+}
+
+// A link switched for another one after it was looked at: whatever the kernel then follows, the
+// write goes only where the link that was checked leads, or nowhere. (Switched before the
+// lookup, the new link is simply the one that is followed.)
+TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
+    const std::string own = m_dir + "/own";
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string target = own + "/target.txt";
+    const std::string link = own + "/level.txt";
+    SetSaveStepHook(ChangeOnce);
+    for (int step = static_cast<int>(SaveStep::LookUp) + 1; step <= LAST_STEP; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_TRUE(WriteWholeFile(target, OLD));
+        unlink(link.c_str());
+        ASSERT_EQ(symlink("target.txt", link.c_str()), 0);
+        g_changeAt = static_cast<SaveStep>(step);
+        g_bChanged = false;
+        g_change = [&] {
+            ASSERT_EQ(unlink(link.c_str()), 0);
+            ASSERT_EQ(symlink(m_secret.c_str(), link.c_str()), 0);
+        };
+        const int err = Write(link, NEW);
+        ExpectSecretUntouched();
+        const std::string now = ReadWholeFile(target);
+        if (err == 0) {
+            EXPECT_EQ(now, NEW);
+        } else {
+            EXPECT_EQ(err, WRITE_FILE_CHANGED);
+            EXPECT_EQ(now, OLD);
+        }
+        EXPECT_EQ(Entries(own), (std::set<std::string>{"level.txt", "target.txt"}));
+    }
+}
+
+// The rule for a file that may not be written is the same for every user: nobody's write
+// over root's file, and over their own file without write bits, is refused, as root's is.
+TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
+    const std::string roots = m_shared + "/roots.txt";
+    ASSERT_TRUE(WriteWholeFile(roots, OLD));
+    ASSERT_EQ(chmod(roots.c_str(), 0644), 0);
+    const std::string bare = m_shared + "/bare.txt";
+    ASSERT_TRUE(WriteWholeFile(bare, OLD));
+    ASSERT_EQ(chmod(bare.c_str(), 0444), 0);
+    EXPECT_EQ(Write(bare, NEW), EACCES);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(bare.c_str(), NOBODY, NOGROUP), 0);
+        EXPECT_EQ(AsNobody([&] { return Write(roots, NEW); }), EACCES);
+        EXPECT_EQ(AsNobody([&] { return Write(bare, NEW); }), EACCES);
+    }
+    EXPECT_EQ(ReadWholeFile(roots), OLD);
+    EXPECT_EQ(ReadWholeFile(bare), OLD);
+    EXPECT_EQ(Entries(m_shared), (std::set<std::string>{"bare.txt", "roots.txt"}));
+}
+
+// An output that is an input is refused through any name; a FIFO is written directly only when
+// the rules allow it, and neither is ever replaced.
+TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
+    const std::string input = m_dir + "/input.txt";
+    ASSERT_TRUE(WriteWholeFile(input, OLD));
+    ASSERT_EQ(link(input.c_str(), (m_dir + "/other-name.txt").c_str()), 0);
+    ASSERT_EQ(symlink("input.txt", (m_dir + "/link.txt").c_str()), 0);
+    FileIdentity identity;
+    ASSERT_TRUE(IdentifyFile(input.c_str(), identity));
+    WriteRules rules;
+    rules.inputs = std::span(&identity, 1);
+    for (const char* name : {"/input.txt", "/other-name.txt", "/link.txt"}) {
+        EXPECT_EQ(Write(m_dir + name, NEW, rules), WRITE_IS_INPUT) << name;
+    }
+    EXPECT_EQ(ReadWholeFile(input), OLD);
+
+    const std::string fifo = m_dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(Write(fifo, NEW), EINVAL);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    WriteRules direct;
+    direct.bSpecialFilesDirectly = true;
+    EXPECT_EQ(Write(fifo, NEW, direct), 0);
+    std::string got(NEW.size(), '\0');
+    EXPECT_EQ(read(reader, got.data(), got.size()), static_cast<ssize_t>(NEW.size()));
+    EXPECT_EQ(got, NEW);
+    close(reader);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
