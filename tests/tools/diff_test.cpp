@@ -213,6 +213,8 @@ TEST_F(DiffTest, GitsFormsTakeNamesThatBeginWithADashAfterTheSeparator) {
     const std::string hex(40, 'a');
     const std::string zeros(40, '0');
     ASSERT_EQ(setenv("GIT_DIFF_PATH_TOTAL", "1", 1), 0);
+    // git hands the driver three files of its own; OURS, the one written, is none of the others.
+    const std::string base = m_folder.Write("base.txt", WrittenBytes(SampleField()));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -237,7 +239,7 @@ TEST_F(DiffTest, GitsFormsTakeNamesThatBeginWithADashAfterTheSeparator) {
          2,
          "",
          "korridon-map diff: unknown option '-x.txt' (try 'korridon-map diff --help')\n"},
-        {{"merge", "--name=-x.txt", "--", m_old, m_old, m_new},
+        {{"merge", "--name=-x.txt", "--", base, m_old, m_new},
          0,
          "-x.txt: merged, 0 cells from ours, 3 from theirs, 0 changed alike\n",
          ""},
