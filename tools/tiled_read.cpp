@@ -5,8 +5,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "text_format.h"
@@ -45,7 +48,6 @@ std::string LowerEnding(const std::string& path) {
 
 // A tileset as far as kinds go: which of its tiles stand for which kind.
 struct TilesetKinds {
-    uint32_t nFirstGid = 0;
     uint32_t nTileCount = 0;
     uint32_t nColumns = 0;
     // A tileset that names kinds by property maps only the tiles that carry one; a tileset
@@ -53,6 +55,45 @@ struct TilesetKinds {
     bool bByProperty = false;
     std::map<uint32_t, uint8_t> kinds;
 };
+
+// A tileset where the map places it. A tileset file named more than once is read once and
+// shared.
+struct PlacedTileset {
+    uint32_t nFirstGid = 0;
+    std::shared_ptr<const TilesetKinds> pKinds;
+};
+
+// Qt's QString::toInt: ASCII white space around an optional sign and decimal digits, within 32
+// bits; anything else is 0. Tiled reads a TMX map's "infinite" so, and a JSON map's when it is a
+// string.
+int64_t QtToInt(std::string_view text) {
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    const bool bNegative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return 0;
+    }
+    int64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        n = n * 10 + (c - '0');
+        if (n > int64_t{INT32_MAX} + 1) {
+            return 0;
+        }
+    }
+    n = bNegative ? -n : n;
+    return n < INT32_MIN || n > INT32_MAX ? 0 : n;
+}
 
 // Sizes a tileset may leave out, worked out from its image.
 void CompleteTileset(TilesetKinds& tileset, bool bCountGiven, bool bColumnsGiven,
@@ -91,9 +132,19 @@ class CMapReader {
         return false;
     }
 
+    // Counts n more bytes read or decoded against the import's bound.
+    bool Charge(const std::string& file, const std::string& place, size_t n) {
+        if (n > TILED_MAX_IMPORT_BYTES - m_nCharged) {
+            return Fail(file, place, TEXT_TILED_IMPORT_TOO_LARGE);
+        }
+        m_nCharged += n;
+        return true;
+    }
+
     bool ReadTmx(const std::vector<uint8_t>& bytes, const std::string& name);
     bool ReadJson(const std::vector<uint8_t>& bytes, const std::string& name);
     bool Finish(Field& field);
+    uint64_t Steps() const { return m_nSteps; }
 
   private:
     // An XML file's bytes, with how many line ends come before each block of them: a place's
@@ -131,30 +182,37 @@ class CMapReader {
         std::string Line(const pugi::xml_node& node) const { return Line(node.offset_debug()); }
     };
 
+    // pugixml's attribute() and child() by name, counted: each looks through its node once.
+    pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name);
+    pugi::xml_node Child(const pugi::xml_node& node, const char* name);
+
     bool ParseXml(const XmlFile& file, pugi::xml_document& document);
     bool XmlInt(const XmlFile& file, const pugi::xml_node& node, const char* name, int64_t& value,
                 bool& bPresent);
     bool XmlRequired(const XmlFile& file, const pugi::xml_node& node, const char* name,
                      int64_t& value);
     bool ReadTmxMap(const XmlFile& file, const pugi::xml_node& map);
-    bool ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node, uint32_t nFirstGid);
+    bool ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node, TilesetKinds& tileset);
     bool ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent, int32_t nDepth);
     bool ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& layer);
 
     bool ParseJson(const std::vector<uint8_t>& bytes, const std::string& name, Json& document);
+    const Json* Member(const Json& object, const char* key);
+    std::string JsonString(const Json& object, const char* key);
     bool JsonInt(const std::string& file, const Json& object, const std::string& path,
                  const char* key, int64_t& value, bool& bPresent);
     bool JsonRequired(const std::string& file, const Json& object, const std::string& path,
                       const char* key, int64_t& value);
     bool ReadJsonMap(const std::string& file, const Json& map);
     bool ReadJsonTileset(const std::string& file, const Json& tileset, const std::string& path,
-                         uint32_t nFirstGid);
+                         TilesetKinds& kinds);
     bool ReadJsonLayers(const std::string& file, const Json& layers, const std::string& path,
                         int32_t nDepth);
     bool ReadJsonTileLayer(const std::string& file, const Json& layer, const std::string& path);
 
     bool ReadExternalTileset(const std::string& file, const std::string& place,
                              const std::string& source, uint32_t nFirstGid);
+    void AddTileset(uint32_t nFirstGid, TilesetKinds&& tileset);
     bool CheckMapHeader(const std::string& file, const std::string& place,
                         const std::string& orientation, bool bInfinite, int64_t nWidth,
                         int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight);
@@ -165,14 +223,26 @@ class CMapReader {
                         int64_t nHeight);
     bool CompressionOf(const std::string& file, const std::string& place,
                        const std::string& compression, LayerCompression& method);
+    bool DecodeBase64Layer(const std::string& file, const std::string& place, std::string_view text,
+                           LayerCompression method, LayerGids& gids);
     bool AddKind(const std::string& file, const std::string& place, TilesetKinds& tileset,
                  int64_t nId, const std::string& value);
+    void SawLayer(std::string_view kind, std::string_view name);
     bool AddLayer(const LayerGids& gids, const std::string& file, const std::string& place);
+    bool CheckHasTileLayer(const std::string& file, const std::string& place);
 
     const TilesetLoader& m_loader;
     TiledError& m_error;
-    std::vector<TilesetKinds> m_tilesets;
+    std::vector<PlacedTileset> m_tilesets;
+    // Tileset files already read in this import, by the file the kernel opened.
+    std::map<TiledFileId, std::shared_ptr<const TilesetKinds>> m_files;
     std::optional<FoundLayer> m_layer;
+    bool m_bTileLayer = false;
+    // The layers seen, for the message when none is a tile layer: the first few, and a count.
+    std::string m_layersSeen;
+    size_t m_nLayersSeen = 0;
+    size_t m_nCharged = 0;
+    uint64_t m_nSteps = 0;
 };
 
 // ---- what both formats share
@@ -259,8 +329,64 @@ bool CMapReader::AddKind(const std::string& file, const std::string& place, Tile
     return true;
 }
 
+bool CMapReader::DecodeBase64Layer(const std::string& file, const std::string& place,
+                                   std::string_view text, LayerCompression method,
+                                   LayerGids& gids) {
+    // What decoding may produce at most, counted before it is produced: the base64 text's bytes,
+    // and a decompressed layer with the byte past it that shows a layer too large.
+    const size_t nMost =
+        text.size() / 4 * 3 + 3 + (method != LayerCompression::None ? TILED_LAYER_BYTES + 1 : 0);
+    std::string reason;
+    if (!Charge(file, place, nMost)) {
+        return false;
+    }
+    if (!DecodeLayerBase64(text, method, gids, reason)) {
+        return Fail(file, place, reason);
+    }
+    return true;
+}
+
+// The few first layers of the map, by their kind and name, for the message when none holds tiles.
+void CMapReader::SawLayer(std::string_view kind, std::string_view name) {
+    constexpr size_t LAYERS_NAMED = 8;
+    constexpr size_t NAME_BYTES = 40;
+    if (m_nLayersSeen++ >= LAYERS_NAMED) {
+        return;
+    }
+    if (name.size() > NAME_BYTES) {
+        size_t cut = NAME_BYTES;
+        while (cut > 0 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a UTF-8 character
+        }
+        m_layersSeen +=
+            Printf("%s%.*s \"%.*s...\"", m_layersSeen.empty() ? "" : ", ",
+                   static_cast<int>(kind.size()), kind.data(), static_cast<int>(cut), name.data());
+    } else {
+        m_layersSeen += Printf("%s%.*s \"%.*s\"", m_layersSeen.empty() ? "" : ", ",
+                               static_cast<int>(kind.size()), kind.data(),
+                               static_cast<int>(name.size()), name.data());
+    }
+}
+
+// A map without any tile layer holds no level, not an empty one: it is refused rather than saved
+// over the level it would replace. An empty tile layer is an empty level.
+bool CMapReader::CheckHasTileLayer(const std::string& file, const std::string& place) {
+    if (m_bTileLayer) {
+        return true;
+    }
+    if (m_nLayersSeen == 0) {
+        return Fail(file, place, TEXT_TILED_NO_LAYERS);
+    }
+    std::string found = m_layersSeen;
+    if (m_nLayersSeen > 8) {
+        found += Printf(" and %zu more", m_nLayersSeen - 8);
+    }
+    return Fail(file, place, Printf(TEXT_TILED_NO_TILE_LAYER, found.c_str()));
+}
+
 bool CMapReader::AddLayer(const LayerGids& gids, const std::string& file,
                           const std::string& place) {
+    m_bTileLayer = true;
     for (size_t i = 0; i < gids.size(); ++i) {
         if ((gids[i] & GID_TRANSFORM_BITS) != 0) {
             return Fail(file, place,
@@ -280,36 +406,62 @@ bool CMapReader::AddLayer(const LayerGids& gids, const std::string& file,
     return true;
 }
 
+void CMapReader::AddTileset(uint32_t nFirstGid, TilesetKinds&& tileset) {
+    m_tilesets.push_back({nFirstGid, std::make_shared<const TilesetKinds>(std::move(tileset))});
+}
+
 bool CMapReader::ReadExternalTileset(const std::string& file, const std::string& place,
                                      const std::string& source, uint32_t nFirstGid) {
-    std::string name;
-    std::vector<uint8_t> bytes;
+    TilesetFile loaded;
     std::string reason;
-    if (!m_loader || !m_loader(source, name, bytes, reason)) {
+    const auto known = [this](const TiledFileId& id) { return m_files.contains(id); };
+    const size_t nLeft = std::min(TILED_MAX_FILE_BYTES, TILED_MAX_IMPORT_BYTES - m_nCharged);
+    if (!m_loader || !m_loader(source, known, nLeft, loaded, reason)) {
         return Fail(file, place, Printf(TEXT_TILED_NO_TILESET, source.c_str(), reason.c_str()));
     }
-    if (TiledFormatOfPath(source) == TiledFormat::Json) {
-        Json document;
-        return ParseJson(bytes, name, document) &&
-               ReadJsonTileset(name, document, std::string(), nFirstGid);
+    if (loaded.bKnown) {
+        const auto it = m_files.find(loaded.id);
+        if (it != m_files.end()) {
+            m_tilesets.push_back({nFirstGid, it->second});
+            return true;
+        }
     }
-    const XmlFile tsx{bytes, name};
-    pugi::xml_document document;
-    if (!ParseXml(tsx, document)) {
+    const std::string& name = loaded.name;
+    const std::vector<uint8_t>& bytes = loaded.bytes;
+    if (!Charge(name, "", bytes.size())) {
         return false;
     }
-    const pugi::xml_node root = document.document_element();
-    if (std::string_view(root.name()) != "tileset") {
-        return Fail(name, tsx.Line(root), TEXT_TILED_NOT_A_TILESET);
+    TilesetKinds tileset;
+    if (TiledFormatOfPath(source) == TiledFormat::Json) {
+        Json document;
+        if (!ParseJson(bytes, name, document) ||
+            !ReadJsonTileset(name, document, std::string(), tileset)) {
+            return false;
+        }
+    } else {
+        const XmlFile tsx{bytes, name};
+        pugi::xml_document document;
+        if (!ParseXml(tsx, document)) {
+            return false;
+        }
+        const pugi::xml_node root = document.document_element();
+        if (std::string_view(root.name()) != "tileset") {
+            return Fail(name, tsx.Line(root), TEXT_TILED_NOT_A_TILESET);
+        }
+        if (!ReadTmxTileset(tsx, root, tileset)) {
+            return false;
+        }
     }
-    return ReadTmxTileset(tsx, root, nFirstGid);
+    AddTileset(nFirstGid, std::move(tileset));
+    m_files.emplace(loaded.id, m_tilesets.back().pKinds);
+    return true;
 }
 
 bool CMapReader::Finish(Field& field) {
     Field result{};
     std::sort(
         m_tilesets.begin(), m_tilesets.end(),
-        [](const TilesetKinds& a, const TilesetKinds& b) { return a.nFirstGid < b.nFirstGid; });
+        [](const PlacedTileset& a, const PlacedTileset& b) { return a.nFirstGid < b.nFirstGid; });
     if (m_layer) {
         for (size_t i = 0; i < m_layer->gids.size(); ++i) {
             const uint32_t gid = m_layer->gids[i];
@@ -318,14 +470,14 @@ bool CMapReader::Finish(Field& field) {
             }
             // The tileset with the largest first gid not above this one holds the tile.
             const auto it = std::upper_bound(m_tilesets.begin(), m_tilesets.end(), gid,
-                                             [](uint32_t value, const TilesetKinds& tileset) {
+                                             [](uint32_t value, const PlacedTileset& tileset) {
                                                  return value < tileset.nFirstGid;
                                              });
             bool bFound = false;
             uint8_t kind = 0;
             if (it != m_tilesets.begin()) {
-                const TilesetKinds& tileset = *std::prev(it);
-                const uint32_t id = gid - tileset.nFirstGid;
+                const TilesetKinds& tileset = *std::prev(it)->pKinds;
+                const uint32_t id = gid - std::prev(it)->nFirstGid;
                 if (id < tileset.nTileCount) {
                     if (tileset.bByProperty) {
                         const auto found = tileset.kinds.find(id);
@@ -351,6 +503,27 @@ bool CMapReader::Finish(Field& field) {
 
 // ---- TMX
 
+pugi::xml_attribute CMapReader::Attribute(const pugi::xml_node& node, const char* name) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        ++m_nSteps;
+        if (std::strcmp(attribute.name(), name) == 0) {
+            return attribute;
+        }
+    }
+    return {};
+}
+
+pugi::xml_node CMapReader::Child(const pugi::xml_node& node, const char* name) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        ++m_nSteps;
+        if (std::strcmp(child.name(), name) == 0) {
+            return child;
+        }
+    }
+    return {};
+}
+
 bool CMapReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {
     // parse_default has no DOCTYPE processing: pugixml never reads a DTD or an external entity and
     // expands only the five predefined entities and character references, so nothing in the
@@ -366,7 +539,7 @@ bool CMapReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {
 
 bool CMapReader::XmlInt(const XmlFile& file, const pugi::xml_node& node, const char* name,
                         int64_t& value, bool& bPresent) {
-    const pugi::xml_attribute attribute = node.attribute(name);
+    const pugi::xml_attribute attribute = Attribute(node, name);
     bPresent = !attribute.empty();
     if (!bPresent) {
         return true;
@@ -416,36 +589,42 @@ bool CMapReader::ReadTmxMap(const XmlFile& file, const pugi::xml_node& map) {
     int64_t nHeight = 0;
     int64_t nTileWidth = 0;
     int64_t nTileHeight = 0;
-    int64_t nInfinite = 0;
-    bool bPresent = false;
+    // Tiled takes "infinite" as a number by Qt's rules, anything else as 0, so "true" is a finite
+    // map there and here.
+    const bool bInfinite = QtToInt(Attribute(map, "infinite").value()) != 0;
     if (!XmlRequired(file, map, "width", nWidth) || !XmlRequired(file, map, "height", nHeight) ||
         !XmlRequired(file, map, "tilewidth", nTileWidth) ||
         !XmlRequired(file, map, "tileheight", nTileHeight) ||
-        !XmlInt(file, map, "infinite", nInfinite, bPresent) ||
-        !CheckMapHeader(file.name, file.Line(map), map.attribute("orientation").value(),
-                        nInfinite != 0, nWidth, nHeight, nTileWidth, nTileHeight)) {
+        !CheckMapHeader(file.name, file.Line(map), Attribute(map, "orientation").value(), bInfinite,
+                        nWidth, nHeight, nTileWidth, nTileHeight)) {
         return false;
     }
     for (const pugi::xml_node& node : map.children("tileset")) {
+        ++m_nSteps;
         int64_t nFirstGid = 0;
         if (!XmlRequired(file, node, "firstgid", nFirstGid) ||
             !CheckFirstGid(file.name, file.Line(node), nFirstGid)) {
             return false;
         }
-        const pugi::xml_attribute source = node.attribute("source");
-        const bool bOk = source.empty()
-                             ? ReadTmxTileset(file, node, static_cast<uint32_t>(nFirstGid))
-                             : ReadExternalTileset(file.name, file.Line(node), source.value(),
-                                                   static_cast<uint32_t>(nFirstGid));
-        if (!bOk) {
+        const pugi::xml_attribute source = Attribute(node, "source");
+        if (!source.empty()) {
+            if (!ReadExternalTileset(file.name, file.Line(node), source.value(),
+                                     static_cast<uint32_t>(nFirstGid))) {
+                return false;
+            }
+            continue;
+        }
+        TilesetKinds tileset;
+        if (!ReadTmxTileset(file, node, tileset)) {
             return false;
         }
+        AddTileset(static_cast<uint32_t>(nFirstGid), std::move(tileset));
     }
-    return ReadTmxLayers(file, map, 0);
+    return ReadTmxLayers(file, map, 0) && CheckHasTileLayer(file.name, file.Line(map));
 }
 
 bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
-                                uint32_t nFirstGid) {
+                                TilesetKinds& tileset) {
     int64_t nTileWidth = 0;
     int64_t nTileHeight = 0;
     int64_t nCount = 0;
@@ -464,34 +643,40 @@ bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
         !XmlInt(file, node, "spacing", nSpacing, bPresent)) {
         return false;
     }
-    TilesetKinds tileset;
-    tileset.nFirstGid = nFirstGid;
     tileset.nTileCount = static_cast<uint32_t>(std::clamp<int64_t>(nCount, 0, UINT32_MAX));
     tileset.nColumns = static_cast<uint32_t>(std::clamp<int64_t>(nColumns, 0, UINT32_MAX));
     int64_t nImageWidth = 0;
     int64_t nImageHeight = 0;
-    if (const pugi::xml_node image = node.child("image"); image) {
+    if (const pugi::xml_node image = Child(node, "image"); image) {
         if (!XmlInt(file, image, "width", nImageWidth, bPresent) ||
             !XmlInt(file, image, "height", nImageHeight, bPresent)) {
             return false;
         }
     }
     for (const pugi::xml_node& tile : node.children("tile")) {
-        for (const pugi::xml_node& property : tile.child("properties").children("property")) {
-            if (std::string_view(property.attribute("name").value()) != "kind") {
+        ++m_nSteps;
+        // The tile's id is looked up once, at its first kind, whatever else the tile holds.
+        std::optional<int64_t> id;
+        for (const pugi::xml_node& property : Child(tile, "properties").children("property")) {
+            ++m_nSteps;
+            if (std::string_view(Attribute(property, "name").value()) != "kind") {
                 continue;
             }
-            int64_t nId = 0;
-            const pugi::xml_attribute value = property.attribute("value");
-            if (!XmlRequired(file, tile, "id", nId) ||
-                !AddKind(file.name, file.Line(property), tileset, nId,
+            if (!id) {
+                int64_t nId = 0;
+                if (!XmlRequired(file, tile, "id", nId)) {
+                    return false;
+                }
+                id = nId;
+            }
+            const pugi::xml_attribute value = Attribute(property, "value");
+            if (!AddKind(file.name, file.Line(property), tileset, *id,
                          value.empty() ? property.child_value() : value.value())) {
                 return false;
             }
         }
     }
     CompleteTileset(tileset, bCount, bColumns, nImageWidth, nImageHeight, nMargin, nSpacing);
-    m_tilesets.push_back(std::move(tileset));
     return true;
 }
 
@@ -500,7 +685,11 @@ bool CMapReader::ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent
         return Fail(file.name, file.Line(parent), TEXT_TILED_TOO_DEEP);
     }
     for (const pugi::xml_node& node : parent.children()) {
+        ++m_nSteps;
         const std::string_view kind = node.name();
+        if (kind == "layer" || kind == "group" || kind == "objectgroup" || kind == "imagelayer") {
+            SawLayer(kind, Attribute(node, "name").value());
+        }
         if (kind == "layer") {
             if (!ReadTmxTileLayer(file, node)) {
                 return false;
@@ -510,11 +699,11 @@ bool CMapReader::ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent
                 return false;
             }
         } else if (kind == "objectgroup") {
-            if (node.child("object")) {
-                return Fail(file.name, file.Line(node.child("object")), TEXT_TILED_OBJECTS);
+            if (const pugi::xml_node object = Child(node, "object"); object) {
+                return Fail(file.name, file.Line(object), TEXT_TILED_OBJECTS);
             }
         } else if (kind == "imagelayer") {
-            if (*node.child("image").attribute("source").value() != '\0') {
+            if (*Attribute(Child(node, "image"), "source").value() != '\0') {
                 return Fail(file.name, file.Line(node), TEXT_TILED_IMAGE_LAYER);
             }
         }
@@ -529,9 +718,9 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
         !XmlRequired(file, layer, "height", nHeight)) {
         return false;
     }
-    const pugi::xml_node data = layer.child("data");
-    if (data.child("chunk")) {
-        return Fail(file.name, file.Line(data.child("chunk")), TEXT_TILED_INFINITE);
+    const pugi::xml_node data = Child(layer, "data");
+    if (const pugi::xml_node chunk = Child(data, "chunk"); chunk) {
+        return Fail(file.name, file.Line(chunk), TEXT_TILED_INFINITE);
     }
     if (!CheckLayerSize(file.name, file.Line(layer), nWidth, nHeight)) {
         return false;
@@ -539,8 +728,21 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
     if (!data) {
         return Fail(file.name, file.Line(layer), Printf(TEXT_TILED_MISSING, "data"));
     }
-    const std::string encoding = data.attribute("encoding").value();
-    const std::string compression = data.attribute("compression").value();
+    const std::string encoding = Attribute(data, "encoding").value();
+    const std::string compression = Attribute(data, "compression").value();
+    // Encoded data is one piece of text (or CDATA); an element or another piece beside it is
+    // refused where it starts, so nothing in the data is passed over unread. (pugixml keeps no
+    // comments or white space alone, so those may stand around the text.)
+    const pugi::xml_node text = data.first_child();
+    if (!encoding.empty()) {
+        for (pugi::xml_node node = text; node; node = node.next_sibling()) {
+            ++m_nSteps;
+            if (node != text ||
+                (node.type() != pugi::node_pcdata && node.type() != pugi::node_cdata)) {
+                return Fail(file.name, file.Line(node), TEXT_TILED_DATA_CONTENT);
+            }
+        }
+    }
     LayerGids gids{};
     std::string reason;
     if (encoding == "csv" || encoding.empty()) {
@@ -549,9 +751,8 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
         }
         if (encoding == "csv") {
             int32_t nLine = 0;
-            if (!ParseLayerCsv(data.child_value(), gids, nLine, reason)) {
+            if (!ParseLayerCsv(text.value(), gids, nLine, reason)) {
                 // The text starts on the data element's line; the offset counts its own newlines.
-                const pugi::xml_node text = data.first_child();
                 const int64_t nStart =
                     file.LineNumber(text ? text.offset_debug() : data.offset_debug());
                 return Fail(file.name, nStart > 0 ? std::to_string(nStart + nLine) : "", reason);
@@ -560,6 +761,7 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
             // Tiled's oldest layout: one <tile gid="…"/> element a cell.
             size_t n = 0;
             for (const pugi::xml_node& tile : data.children("tile")) {
+                ++m_nSteps;
                 if (n == gids.size()) {
                     return Fail(file.name, file.Line(tile), TEXT_TILED_TOO_MANY_CELLS);
                 }
@@ -579,11 +781,9 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
         }
     } else if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (!CompressionOf(file.name, file.Line(data), compression, method)) {
+        if (!CompressionOf(file.name, file.Line(data), compression, method) ||
+            !DecodeBase64Layer(file.name, file.Line(data), text.value(), method, gids)) {
             return false;
-        }
-        if (!DecodeLayerBase64(data.child_value(), method, gids, reason)) {
-            return Fail(file.name, file.Line(data), reason);
         }
     } else {
         return Fail(file.name, file.Line(data),
@@ -594,38 +794,114 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
 
 // ---- JSON
 
-// What the parse callback throws at the first object or array past TILED_MAX_DEPTH.
-struct JsonTooDeep {};
+// Builds the document from nlohmann's SAX events. nlohmann's own parse with a callback, the one
+// way it offers to stop at a depth, looks through the whole parent at the end of every object for
+// a value to discard, so a list of n objects took n² steps; this builder does a fixed amount of
+// work an event, and stops the parse at the first object or array past TILED_MAX_DEPTH, before
+// anything deeper is built.
+class CJsonBuilder final : public nlohmann::json_sax<Json> {
+  public:
+    explicit CJsonBuilder(uint64_t& nSteps) : m_nSteps(nSteps) {}
+
+    bool null() override { return Add(nullptr) != nullptr; }
+    bool boolean(bool value) override { return Add(value) != nullptr; }
+    bool number_integer(number_integer_t value) override { return Add(value) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) override { return Add(value) != nullptr; }
+    bool number_float(number_float_t value, const string_t&) override {
+        return Add(value) != nullptr;
+    }
+    bool string(string_t& value) override { return Add(std::move(value)) != nullptr; }
+    bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))) != nullptr; }
+    bool start_object(size_t) override { return Open(Json::object()); }
+    bool key(string_t& value) override {
+        ++m_nSteps;
+        m_key = std::move(value);
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(size_t) override { return Open(Json::array()); }
+    bool end_array() override { return Close(); }
+    bool parse_error(size_t, const std::string&,
+                     const nlohmann::detail::exception& exception) override {
+        m_error = exception.what();
+        return false;
+    }
+
+    Json& Root() { return m_root; }
+    bool TooDeep() const { return m_bTooDeep; }
+    const std::string& Error() const { return m_error; }
+
+  private:
+    // Puts a value where the parse is: the root, the end of the open list, or the open object's
+    // member under the last key. Pointers to the open containers stay valid, since each is a
+    // value of the one above it, which takes no new values while it is open.
+    Json* Add(Json&& value) {
+        ++m_nSteps;
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json& parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.get_ref<Json::array_t&>().push_back(std::move(value));
+            return &parent.get_ref<Json::array_t&>().back();
+        }
+        Json& member = parent.get_ref<Json::object_t&>()[m_key];
+        member = std::move(value);
+        return &member;
+    }
+    bool Open(Json&& container) {
+        if (std::ssize(m_open) >= TILED_MAX_DEPTH) {
+            m_bTooDeep = true;
+            return false;
+        }
+        m_open.push_back(Add(std::move(container)));
+        return true;
+    }
+    bool Close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    uint64_t& m_nSteps;
+    Json m_root;
+    std::vector<Json*> m_open;
+    std::string m_key;
+    bool m_bTooDeep = false;
+    std::string m_error;
+};
 
 bool CMapReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
                            Json& document) {
-    // nlohmann calls back at each object's and array's start with the number of those around it,
-    // before building it; the parse stops there, so no deeper value is ever built.
-    const auto checkDepth = [](int nDepth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            nDepth >= TILED_MAX_DEPTH) {
-            throw JsonTooDeep{};
+    CJsonBuilder builder(m_nSteps);
+    if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
+        if (builder.TooDeep()) {
+            return Fail(name, "", TEXT_TILED_TOO_DEEP);
         }
-        return true;
-    };
-    try {
-        document = Json::parse(bytes.begin(), bytes.end(), checkDepth);
-    } catch (const JsonTooDeep&) {
-        return Fail(name, "", TEXT_TILED_TOO_DEEP);
-    } catch (const Json::exception& exception) {
         // A syntax error, or a number too large for a double. nlohmann's message carries the line
         // and column itself.
-        std::string message = exception.what();
+        std::string message = builder.Error();
         if (const size_t at = message.find("] "); at != std::string::npos) {
             message.erase(0, at + 2);  // drop "[json.exception.parse_error.101] "
         }
         return Fail(name, "", Printf(TEXT_TILED_NOT_JSON, message.c_str()));
     }
+    // nlohmann's input ends at a NUL byte as at the end of the buffer, so a document followed by
+    // one and anything at all reads as whole. No NUL belongs in JSON (in a string it is written
+    // \u0000), so the first one, after a document that parsed, is where the bytes after it begin.
+    if (const void* nul = std::memchr(bytes.data(), 0, bytes.size()); nul != nullptr) {
+        const auto end = bytes.begin() + (static_cast<const uint8_t*>(nul) - bytes.data());
+        const auto lineStart = std::find(std::make_reverse_iterator(end), bytes.rend(), '\n');
+        const long long nLine = std::count(bytes.begin(), end, '\n') + 1;
+        const long long nColumn = std::distance(lineStart.base(), end) + 1;
+        return Fail(name, "", Printf(TEXT_TILED_AFTER_JSON, nLine, nColumn));
+    }
+    document = std::move(builder.Root());
     return true;
 }
 
-const Json* Member(const Json& object, const char* key) {
+const Json* CMapReader::Member(const Json& object, const char* key) {
+    ++m_nSteps;
     if (!object.is_object()) {
         return nullptr;
     }
@@ -639,6 +915,31 @@ std::string Path(const std::string& path, const char* key) {
 
 std::string Path(const std::string& path, size_t index) {
     return path + "[" + std::to_string(index) + "]";
+}
+
+// How Tiled reads a JSON map's "infinite": as Qt's QVariant::toInt on the value Qt's JSON gives,
+// so true, a number that rounds to anything but 0 in 32 bits, or a string of such a whole number
+// ("1", " 2 ") mean infinite; false, null, "true", lists and objects do not. A number that does
+// not round to 64 bits at all counts as infinite, since nothing sensible is meant by it.
+bool TiledTakesAsTrue(const Json* value) {
+    if (value == nullptr) {
+        return false;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>();
+    }
+    if (value->is_string()) {
+        return QtToInt(value->get_ref<const std::string&>()) != 0;
+    }
+    if (value->is_number()) {
+        // Qt's JSON holds every number as a double, and toInt rounds it half up (qRound64).
+        const double rounded = std::floor(value->get<double>() + 0.5);
+        if (!(std::fabs(rounded) < 9.2e18)) {
+            return true;
+        }
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(rounded))) != 0;
+    }
+    return false;
 }
 
 bool CMapReader::JsonInt(const std::string& file, const Json& object, const std::string& path,
@@ -670,7 +971,7 @@ bool CMapReader::JsonRequired(const std::string& file, const Json& object, const
     return bPresent || Fail(file, path, Printf(TEXT_TILED_MISSING, key));
 }
 
-std::string JsonString(const Json& object, const char* key) {
+std::string CMapReader::JsonString(const Json& object, const char* key) {
     const Json* member = Member(object, key);
     return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
 }
@@ -692,8 +993,7 @@ bool CMapReader::ReadJsonMap(const std::string& file, const Json& map) {
     int64_t nHeight = 0;
     int64_t nTileWidth = 0;
     int64_t nTileHeight = 0;
-    const Json* infinite = Member(map, "infinite");
-    const bool bInfinite = infinite != nullptr && infinite->is_boolean() && infinite->get<bool>();
+    const bool bInfinite = TiledTakesAsTrue(Member(map, "infinite"));
     if (!JsonRequired(file, map, "", "width", nWidth) ||
         !JsonRequired(file, map, "", "height", nHeight) ||
         !JsonRequired(file, map, "", "tilewidth", nTileWidth) ||
@@ -707,6 +1007,7 @@ bool CMapReader::ReadJsonMap(const std::string& file, const Json& map) {
             return Fail(file, "tilesets", TEXT_TILED_NOT_AN_ARRAY);
         }
         for (size_t i = 0; i < tilesets->size(); ++i) {
+            ++m_nSteps;
             const Json& tileset = (*tilesets)[i];
             const std::string path = Path("tilesets", i);
             int64_t nFirstGid = 0;
@@ -714,22 +1015,27 @@ bool CMapReader::ReadJsonMap(const std::string& file, const Json& map) {
                 !CheckFirstGid(file, Path(path, "firstgid"), nFirstGid)) {
                 return false;
             }
-            const bool bOk =
-                Member(tileset, "source") != nullptr
-                    ? ReadExternalTileset(file, path, JsonString(tileset, "source"),
-                                          static_cast<uint32_t>(nFirstGid))
-                    : ReadJsonTileset(file, tileset, path, static_cast<uint32_t>(nFirstGid));
-            if (!bOk) {
+            if (Member(tileset, "source") != nullptr) {
+                if (!ReadExternalTileset(file, path, JsonString(tileset, "source"),
+                                         static_cast<uint32_t>(nFirstGid))) {
+                    return false;
+                }
+                continue;
+            }
+            TilesetKinds kinds;
+            if (!ReadJsonTileset(file, tileset, path, kinds)) {
                 return false;
             }
+            AddTileset(static_cast<uint32_t>(nFirstGid), std::move(kinds));
         }
     }
     const Json* layers = Member(map, "layers");
-    return layers == nullptr || ReadJsonLayers(file, *layers, "layers", 0);
+    return (layers == nullptr || ReadJsonLayers(file, *layers, "layers", 0)) &&
+           CheckHasTileLayer(file, layers != nullptr ? "layers" : "");
 }
 
 bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
-                                 const std::string& path, uint32_t nFirstGid) {
+                                 const std::string& path, TilesetKinds& kinds) {
     if (!tileset.is_object()) {
         return Fail(file, path, TEXT_TILED_NOT_A_TILESET);
     }
@@ -755,18 +1061,17 @@ bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
         !JsonInt(file, tileset, path, "imageheight", nImageHeight, bPresent)) {
         return false;
     }
-    TilesetKinds kinds;
-    kinds.nFirstGid = nFirstGid;
     kinds.nTileCount = static_cast<uint32_t>(std::clamp<int64_t>(nCount, 0, UINT32_MAX));
     kinds.nColumns = static_cast<uint32_t>(std::clamp<int64_t>(nColumns, 0, UINT32_MAX));
     if (const Json* tiles = Member(tileset, "tiles"); tiles != nullptr && tiles->is_array()) {
         for (size_t i = 0; i < tiles->size(); ++i) {
+            ++m_nSteps;
             const Json& tile = (*tiles)[i];
-            const std::string tilePath = Path(Path(path, "tiles"), i);
             const Json* properties = Member(tile, "properties");
             if (properties == nullptr) {
                 continue;
             }
+            const std::string tilePath = Path(Path(path, "tiles"), i);
             int64_t nId = 0;
             if (!JsonRequired(file, tile, tilePath, "id", nId)) {
                 return false;
@@ -775,6 +1080,7 @@ bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             // Tiled 1.2 and later write a list of {name, type, value}; older ones an object.
             if (properties->is_array()) {
                 for (size_t j = 0; j < properties->size(); ++j) {
+                    ++m_nSteps;
                     const Json& property = (*properties)[j];
                     if (JsonString(property, "name") != "kind") {
                         continue;
@@ -797,7 +1103,6 @@ bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
         }
     }
     CompleteTileset(kinds, bCount, bColumns, nImageWidth, nImageHeight, nMargin, nSpacing);
-    m_tilesets.push_back(std::move(kinds));
     return true;
 }
 
@@ -810,9 +1115,14 @@ bool CMapReader::ReadJsonLayers(const std::string& file, const Json& layers,
         return Fail(file, path, TEXT_TILED_NOT_AN_ARRAY);
     }
     for (size_t i = 0; i < layers.size(); ++i) {
+        ++m_nSteps;
         const Json& layer = layers[i];
         const std::string layerPath = Path(path, i);
         const std::string type = JsonString(layer, "type");
+        if (type == "tilelayer" || type == "group" || type == "objectgroup" ||
+            type == "imagelayer") {
+            SawLayer(type, JsonString(layer, "name"));
+        }
         if (type == "tilelayer") {
             if (!ReadJsonTileLayer(file, layer, layerPath)) {
                 return false;
@@ -865,9 +1175,8 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
         if (!data->is_string()) {
             return Fail(file, dataPath, TEXT_TILED_BAD_BASE64);
         }
-        std::string reason;
-        if (!DecodeLayerBase64(data->get_ref<const std::string&>(), method, gids, reason)) {
-            return Fail(file, dataPath, reason);
+        if (!DecodeBase64Layer(file, dataPath, data->get_ref<const std::string&>(), method, gids)) {
+            return false;
         }
     } else if (encoding == "csv" || encoding.empty()) {
         if (!compression.empty()) {
@@ -882,6 +1191,7 @@ bool CMapReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
                 data->size() > gids.size() ? TEXT_TILED_TOO_MANY_CELLS : TEXT_TILED_TOO_FEW_CELLS);
         }
         for (size_t i = 0; i < gids.size(); ++i) {
+            ++m_nSteps;
             const Json& value = (*data)[i];
             if (!value.is_number_unsigned() || value.get<uint64_t>() > UINT32_MAX) {
                 return Fail(file, Path(dataPath, i), TEXT_TILED_CSV_NOT_A_NUMBER);
@@ -919,11 +1229,15 @@ std::string FormatTiledError(const TiledError& error) {
 }
 
 bool ReadTiledMap(const std::vector<uint8_t>& bytes, const std::string& name, TiledFormat format,
-                  const TilesetLoader& loader, Field& field, TiledError& error) {
+                  const TilesetLoader& loader, Field& field, TiledError& error, uint64_t* pSteps) {
     CMapReader reader(loader, error);
     try {
-        const bool bRead = format == TiledFormat::Json ? reader.ReadJson(bytes, name)
-                                                       : reader.ReadTmx(bytes, name);
+        const bool bRead = reader.Charge(name, "", bytes.size()) &&
+                           (format == TiledFormat::Json ? reader.ReadJson(bytes, name)
+                                                        : reader.ReadTmx(bytes, name));
+        if (pSteps != nullptr) {
+            *pSteps = reader.Steps();
+        }
         return bRead && reader.Finish(field);
     } catch (const std::bad_alloc&) {
         error = {name, "", TEXT_OUT_OF_MEMORY};
