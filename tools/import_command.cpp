@@ -85,6 +85,17 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+TilesetLoader ImportTilesetLoader(const std::string& mapPath) {
+    // External tilesets are found as Tiled finds them: relative to the map's folder. The path is
+    // handed to the kernel as it stands; which file it is, the descriptor says.
+    return [folder = FolderOf(mapPath)](
+               const std::string& source, const std::function<bool(const TiledFileId&)>& known,
+               size_t nMaxBytes, TilesetFile& tileset, std::string& error) {
+        const std::string path = !source.empty() && source[0] == '/' ? source : folder + source;
+        return ReadTiledFile(path, nMaxBytes, known, tileset, error);
+    };
+}
+
 int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     const TiledFormat format = TiledFormatOfPath(options.input);
     if (format == TiledFormat::None) {
@@ -99,15 +110,7 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_CANNOT_READ, options.input.c_str(), reason.c_str());
         return EXIT_TROUBLE;
     }
-    // External tilesets are found as Tiled finds them: relative to the map's folder.
-    const std::string folder = FolderOf(options.input);
-    // The path is handed to the kernel as it stands; which file it is, the descriptor says.
-    const TilesetLoader loader =
-        [&folder](const std::string& source, const std::function<bool(const TiledFileId&)>& known,
-                  size_t nMaxBytes, TilesetFile& tileset, std::string& error) {
-            const std::string path = !source.empty() && source[0] == '/' ? source : folder + source;
-            return ReadTiledFile(path, nMaxBytes, known, tileset, error);
-        };
+    const TilesetLoader loader = ImportTilesetLoader(options.input);
     Field field{};
     TiledError error;
     if (!ReadTiledMap(input.bytes, options.input, format, loader, field, error)) {
