@@ -53,7 +53,8 @@ struct TilesetKinds {
     // A tileset that names kinds by property maps only the tiles that carry one; a tileset
     // without any maps its top row by position, kind k at column k.
     bool bByProperty = false;
-    std::map<uint32_t, uint8_t> kinds;
+    // (tile id, kind), by id once the tileset is read; for an id named twice, the last kind.
+    std::vector<std::pair<uint32_t, uint8_t>> kinds;
 };
 
 // A tileset where the map places it. A tileset file named more than once is read once and
@@ -104,36 +105,121 @@ void CompleteTileset(TilesetKinds& tileset, bool bCountGiven, bool bColumnsGiven
             size - 2 * std::max<int64_t>(nMargin, 0) + std::max<int64_t>(nSpacing, 0);
         return usable > 0 ? std::min<int64_t>(usable / step, UINT32_MAX) : 0;
     };
+    // The kinds in order of their ids, the last of each id kept, as a map's assignment would.
+    const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(tileset.kinds.begin(), tileset.kinds.end(), byId)) {
+        std::stable_sort(tileset.kinds.begin(), tileset.kinds.end(), byId);
+    }
+    auto kept = tileset.kinds.begin();
+    for (auto it = tileset.kinds.begin(); it != tileset.kinds.end(); ++it) {
+        if (std::next(it) == tileset.kinds.end() || std::next(it)->first != it->first) {
+            *kept++ = *it;
+        }
+    }
+    tileset.kinds.erase(kept, tileset.kinds.end());
     if (!bColumnsGiven) {
         tileset.nColumns = static_cast<uint32_t>(across(nImageWidth));
     }
     if (!bCountGiven) {
         uint64_t n = uint64_t{tileset.nColumns} * static_cast<uint64_t>(across(nImageHeight));
         if (!tileset.kinds.empty()) {
-            n = std::max<uint64_t>(n, uint64_t{tileset.kinds.rbegin()->first} + 1);
+            n = std::max<uint64_t>(n, uint64_t{tileset.kinds.back().first} + 1);
         }
         tileset.nTileCount = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
     }
 }
 
+// An XML file's bytes, with how many line ends come before each block of them: a place's
+// line is then counted from the start of its block, not of the file, and the counts take a
+// 32nd of the file's size whatever it holds. They are counted when a message first needs a line,
+// so a file that reads without one is never counted at all.
+struct XmlFile {
+    static constexpr ptrdiff_t BLOCK_BYTES = 256;
+    XmlFile(const std::vector<uint8_t>& fileBytes, std::string fileName)
+        : bytes(fileBytes), name(std::move(fileName)) {}
+    void CountLines() const {
+        blockLines.reserve(bytes.size() / BLOCK_BYTES + 1);
+        ptrdiff_t nLines = 0;
+        for (ptrdiff_t at = 0; at <= std::ssize(bytes); at += BLOCK_BYTES) {
+            blockLines.push_back(nLines);
+            nLines += LineEnds(bytes.data() + at, std::min(BLOCK_BYTES, std::ssize(bytes) - at));
+        }
+    }
+    // Counted eight bytes a step: this pass is over every byte of the file, and a byte at a
+    // time took as long as pugixml's whole parse.
+    static ptrdiff_t LineEnds(const uint8_t* block, ptrdiff_t n) {
+        constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+        ptrdiff_t nEnds = 0;
+        ptrdiff_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, block + i, 8);
+            const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte for each '\n'
+            // The top bit of each byte of zero is set, and of no other byte; the multiply
+            // adds those eight bits up in the top byte.
+            const uint64_t zeros = ~(((x & LOW7) + LOW7) | x | LOW7) >> 7;
+            nEnds += static_cast<ptrdiff_t>((zeros * 0x0101010101010101ull) >> 56);
+        }
+        return nEnds + std::count(block + i, block + n, '\n');
+    }
+    const std::vector<uint8_t>& bytes;
+    std::string name;
+    mutable std::vector<ptrdiff_t> blockLines;  // [k]: the line ends before byte k * BLOCK_BYTES
+    // The line (from 1) that holds the byte at offset; 0 for pugixml's -1, no offset.
+    int64_t LineNumber(ptrdiff_t offset) const {
+        if (offset < 0) {
+            return 0;
+        }
+        if (blockLines.empty()) {
+            CountLines();
+        }
+        const ptrdiff_t end = std::min(offset, std::ssize(bytes));
+        const ptrdiff_t block = end / BLOCK_BYTES;
+        return blockLines[static_cast<size_t>(block)] +
+               std::count(bytes.begin() + block * BLOCK_BYTES, bytes.begin() + end, '\n') + 1;
+    }
+    std::string Line(ptrdiff_t offset) const {
+        const int64_t nLine = LineNumber(offset);
+        return nLine > 0 ? std::to_string(nLine) : std::string();
+    }
+    std::string Line(const pugi::xml_node& node) const { return Line(node.offset_debug()); }
+};
+
+// Where something is for a message: a JSON path as it stands, or a place in an XML file whose line
+// is counted only when the message is made.
+class CPlace {
+  public:
+    CPlace(std::string text) : m_text(std::move(text)) {}  // NOLINT: a path is a place
+    CPlace(const char* text) : m_text(text) {}             // NOLINT: so is a literal one
+    CPlace(const XmlFile& file, ptrdiff_t nOffset) : m_pFile(&file), m_nOffset(nOffset) {}
+    CPlace(const XmlFile& file, const pugi::xml_node& node)
+        : m_pFile(&file), m_nOffset(node.offset_debug()) {}
+    std::string Text() const { return m_pFile != nullptr ? m_pFile->Line(m_nOffset) : m_text; }
+
+  private:
+    std::string m_text;
+    const XmlFile* m_pFile = nullptr;
+    ptrdiff_t m_nOffset = -1;
+};
+
 // The one tile layer with tiles, and where it was.
 struct FoundLayer {
     LayerGids gids{};
     std::string file;
-    std::string place;
+    CPlace place;
 };
 
 class CMapReader {
   public:
     CMapReader(const TilesetLoader& loader, TiledError& error) : m_loader(loader), m_error(error) {}
 
-    bool Fail(const std::string& file, const std::string& place, const std::string& message) {
-        m_error = {file, place, message};
+    bool Fail(const std::string& file, const CPlace& place, const std::string& message) {
+        m_error = {file, place.Text(), message};
         return false;
     }
 
     // Counts n more bytes read or decoded against the import's bound.
-    bool Charge(const std::string& file, const std::string& place, size_t n) {
+    bool Charge(const std::string& file, const CPlace& place, size_t n) {
         if (n > TILED_MAX_IMPORT_BYTES - m_nCharged) {
             return Fail(file, place, TEXT_TILED_IMPORT_TOO_LARGE);
         }
@@ -147,41 +233,6 @@ class CMapReader {
     uint64_t Steps() const { return m_nSteps; }
 
   private:
-    // An XML file's bytes, with how many line ends come before each block of them: a place's
-    // line is then counted from the start of its block, not of the file, and the counts take a
-    // 32nd of the file's size whatever it holds.
-    struct XmlFile {
-        static constexpr ptrdiff_t BLOCK_BYTES = 256;
-        XmlFile(const std::vector<uint8_t>& fileBytes, std::string fileName)
-            : bytes(fileBytes), name(std::move(fileName)) {
-            ptrdiff_t nLines = 0;
-            for (ptrdiff_t at = 0; at <= std::ssize(bytes); at += BLOCK_BYTES) {
-                blockLines.push_back(nLines);
-                const auto block = bytes.begin() + at;
-                nLines +=
-                    std::count(block, block + std::min(BLOCK_BYTES, std::ssize(bytes) - at), '\n');
-            }
-        }
-        const std::vector<uint8_t>& bytes;
-        std::string name;
-        std::vector<ptrdiff_t> blockLines;  // [k]: the line ends before byte k * BLOCK_BYTES
-        // The line (from 1) that holds the byte at offset; 0 for pugixml's -1, no offset.
-        int64_t LineNumber(ptrdiff_t offset) const {
-            if (offset < 0) {
-                return 0;
-            }
-            const ptrdiff_t end = std::min(offset, std::ssize(bytes));
-            const ptrdiff_t block = end / BLOCK_BYTES;
-            return blockLines[static_cast<size_t>(block)] +
-                   std::count(bytes.begin() + block * BLOCK_BYTES, bytes.begin() + end, '\n') + 1;
-        }
-        std::string Line(ptrdiff_t offset) const {
-            const int64_t nLine = LineNumber(offset);
-            return nLine > 0 ? std::to_string(nLine) : std::string();
-        }
-        std::string Line(const pugi::xml_node& node) const { return Line(node.offset_debug()); }
-    };
-
     // pugixml's attribute() and child() by name, counted: each looks through its node once.
     pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name);
     pugi::xml_node Child(const pugi::xml_node& node, const char* name);
@@ -210,32 +261,33 @@ class CMapReader {
                         int32_t nDepth);
     bool ReadJsonTileLayer(const std::string& file, const Json& layer, const std::string& path);
 
-    bool ReadExternalTileset(const std::string& file, const std::string& place,
+    bool ReadExternalTileset(const std::string& file, const CPlace& place,
                              const std::string& source, uint32_t nFirstGid);
     void AddTileset(uint32_t nFirstGid, TilesetKinds&& tileset);
-    bool CheckMapHeader(const std::string& file, const std::string& place,
+    bool CheckMapHeader(const std::string& file, const CPlace& place,
                         const std::string& orientation, bool bInfinite, int64_t nWidth,
                         int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight);
-    bool CheckFirstGid(const std::string& file, const std::string& place, int64_t nFirstGid);
-    bool CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
+    bool CheckFirstGid(const std::string& file, const CPlace& place, int64_t nFirstGid);
+    bool CheckTileSize(const std::string& file, const CPlace& place, int64_t nWidth,
                        int64_t nHeight);
-    bool CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+    bool CheckLayerSize(const std::string& file, const CPlace& place, int64_t nWidth,
                         int64_t nHeight);
-    bool CompressionOf(const std::string& file, const std::string& place,
-                       const std::string& compression, LayerCompression& method);
-    bool DecodeBase64Layer(const std::string& file, const std::string& place, std::string_view text,
+    bool CompressionOf(const std::string& file, const CPlace& place, const std::string& compression,
+                       LayerCompression& method);
+    bool DecodeBase64Layer(const std::string& file, const CPlace& place, std::string_view text,
                            LayerCompression method, LayerGids& gids);
-    bool AddKind(const std::string& file, const std::string& place, TilesetKinds& tileset,
-                 int64_t nId, const std::string& value);
+    static bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value,
+                        std::string& message);
     void SawLayer(std::string_view kind, std::string_view name);
-    bool AddLayer(const LayerGids& gids, const std::string& file, const std::string& place);
-    bool CheckHasTileLayer(const std::string& file, const std::string& place);
+    bool AddLayer(const LayerGids& gids, const std::string& file, const CPlace& place);
+    bool CheckHasTileLayer(const std::string& file, const CPlace& place);
 
     const TilesetLoader& m_loader;
     TiledError& m_error;
     std::vector<PlacedTileset> m_tilesets;
     // Tileset files already read in this import, by the file the kernel opened.
     std::map<TiledFileId, std::shared_ptr<const TilesetKinds>> m_files;
+    std::unique_ptr<XmlFile> m_pMapFile;
     std::optional<FoundLayer> m_layer;
     bool m_bTileLayer = false;
     // The layers seen, for the message when none is a tile layer: the first few, and a count.
@@ -247,7 +299,7 @@ class CMapReader {
 
 // ---- what both formats share
 
-bool CMapReader::CheckMapHeader(const std::string& file, const std::string& place,
+bool CMapReader::CheckMapHeader(const std::string& file, const CPlace& place,
                                 const std::string& orientation, bool bInfinite, int64_t nWidth,
                                 int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight) {
     if (orientation != "orthogonal") {
@@ -269,8 +321,7 @@ bool CMapReader::CheckMapHeader(const std::string& file, const std::string& plac
     return true;
 }
 
-bool CMapReader::CheckFirstGid(const std::string& file, const std::string& place,
-                               int64_t nFirstGid) {
+bool CMapReader::CheckFirstGid(const std::string& file, const CPlace& place, int64_t nFirstGid) {
     if (nFirstGid < 1 || nFirstGid > INT32_MAX) {
         return Fail(file, place,
                     Printf(TEXT_TILED_BAD_FIRST_GID, static_cast<long long>(nFirstGid)));
@@ -278,7 +329,7 @@ bool CMapReader::CheckFirstGid(const std::string& file, const std::string& place
     return true;
 }
 
-bool CMapReader::CheckTileSize(const std::string& file, const std::string& place, int64_t nWidth,
+bool CMapReader::CheckTileSize(const std::string& file, const CPlace& place, int64_t nWidth,
                                int64_t nHeight) {
     if (nWidth != TILED_TILE_SIZE || nHeight != TILED_TILE_SIZE) {
         return Fail(file, place,
@@ -288,7 +339,7 @@ bool CMapReader::CheckTileSize(const std::string& file, const std::string& place
     return true;
 }
 
-bool CMapReader::CheckLayerSize(const std::string& file, const std::string& place, int64_t nWidth,
+bool CMapReader::CheckLayerSize(const std::string& file, const CPlace& place, int64_t nWidth,
                                 int64_t nHeight) {
     if (nWidth != FIELD_COLS || nHeight != FIELD_ROWS) {
         return Fail(file, place,
@@ -299,7 +350,7 @@ bool CMapReader::CheckLayerSize(const std::string& file, const std::string& plac
 }
 
 // The method a layer's "compression" names; none for an empty name.
-bool CMapReader::CompressionOf(const std::string& file, const std::string& place,
+bool CMapReader::CompressionOf(const std::string& file, const CPlace& place,
                                const std::string& compression, LayerCompression& method) {
     if (compression.empty()) {
         method = LayerCompression::None;
@@ -315,21 +366,24 @@ bool CMapReader::CompressionOf(const std::string& file, const std::string& place
     return true;
 }
 
-bool CMapReader::AddKind(const std::string& file, const std::string& place, TilesetKinds& tileset,
-                         int64_t nId, const std::string& value) {
+// The place of a kind is made only when it is wrong: a tileset may hold very many.
+bool CMapReader::AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value,
+                         std::string& message) {
     uint8_t kind = 0;
     if (!KindOfChar(value, kind)) {
-        return Fail(file, place, Printf(TEXT_TILED_BAD_KIND, value.c_str()));
+        message = Printf(TEXT_TILED_BAD_KIND, std::string(value).c_str());
+        return false;
     }
     if (nId < 0 || nId > INT32_MAX) {
-        return Fail(file, place, Printf(TEXT_TILED_BAD_TILE_ID, static_cast<long long>(nId)));
+        message = Printf(TEXT_TILED_BAD_TILE_ID, static_cast<long long>(nId));
+        return false;
     }
     tileset.bByProperty = true;
-    tileset.kinds[static_cast<uint32_t>(nId)] = kind;
+    tileset.kinds.emplace_back(static_cast<uint32_t>(nId), kind);
     return true;
 }
 
-bool CMapReader::DecodeBase64Layer(const std::string& file, const std::string& place,
+bool CMapReader::DecodeBase64Layer(const std::string& file, const CPlace& place,
                                    std::string_view text, LayerCompression method,
                                    LayerGids& gids) {
     // What decoding may produce at most, counted before it is produced: the base64 text's bytes,
@@ -370,7 +424,7 @@ void CMapReader::SawLayer(std::string_view kind, std::string_view name) {
 
 // A map without any tile layer holds no level, not an empty one: it is refused rather than saved
 // over the level it would replace. An empty tile layer is an empty level.
-bool CMapReader::CheckHasTileLayer(const std::string& file, const std::string& place) {
+bool CMapReader::CheckHasTileLayer(const std::string& file, const CPlace& place) {
     if (m_bTileLayer) {
         return true;
     }
@@ -384,8 +438,7 @@ bool CMapReader::CheckHasTileLayer(const std::string& file, const std::string& p
     return Fail(file, place, Printf(TEXT_TILED_NO_TILE_LAYER, found.c_str()));
 }
 
-bool CMapReader::AddLayer(const LayerGids& gids, const std::string& file,
-                          const std::string& place) {
+bool CMapReader::AddLayer(const LayerGids& gids, const std::string& file, const CPlace& place) {
     m_bTileLayer = true;
     for (size_t i = 0; i < gids.size(); ++i) {
         if ((gids[i] & GID_TRANSFORM_BITS) != 0) {
@@ -400,7 +453,7 @@ bool CMapReader::AddLayer(const LayerGids& gids, const std::string& file,
     if (m_layer) {
         return Fail(
             file, place,
-            Printf(TEXT_TILED_SECOND_LAYER, (m_layer->file + ":" + m_layer->place).c_str()));
+            Printf(TEXT_TILED_SECOND_LAYER, (m_layer->file + ":" + m_layer->place.Text()).c_str()));
     }
     m_layer = FoundLayer{gids, file, place};
     return true;
@@ -410,7 +463,7 @@ void CMapReader::AddTileset(uint32_t nFirstGid, TilesetKinds&& tileset) {
     m_tilesets.push_back({nFirstGid, std::make_shared<const TilesetKinds>(std::move(tileset))});
 }
 
-bool CMapReader::ReadExternalTileset(const std::string& file, const std::string& place,
+bool CMapReader::ReadExternalTileset(const std::string& file, const CPlace& place,
                                      const std::string& source, uint32_t nFirstGid) {
     TilesetFile loaded;
     std::string reason;
@@ -446,7 +499,7 @@ bool CMapReader::ReadExternalTileset(const std::string& file, const std::string&
         }
         const pugi::xml_node root = document.document_element();
         if (std::string_view(root.name()) != "tileset") {
-            return Fail(name, tsx.Line(root), TEXT_TILED_NOT_A_TILESET);
+            return Fail(name, CPlace(tsx, root), TEXT_TILED_NOT_A_TILESET);
         }
         if (!ReadTmxTileset(tsx, root, tileset)) {
             return false;
@@ -480,8 +533,10 @@ bool CMapReader::Finish(Field& field) {
                 const uint32_t id = gid - std::prev(it)->nFirstGid;
                 if (id < tileset.nTileCount) {
                     if (tileset.bByProperty) {
-                        const auto found = tileset.kinds.find(id);
-                        bFound = found != tileset.kinds.end();
+                        const auto found = std::lower_bound(
+                            tileset.kinds.begin(), tileset.kinds.end(), id,
+                            [](const auto& entry, uint32_t value) { return entry.first < value; });
+                        bFound = found != tileset.kinds.end() && found->first == id;
                         kind = bFound ? found->second : 0;
                     } else if (id < tileset.nColumns && id < KIND_COUNT) {
                         bFound = true;
@@ -503,11 +558,21 @@ bool CMapReader::Finish(Field& field) {
 
 // ---- TMX
 
+// Whether a node's or attribute's name is want: inlined, as a call to strcmp for each of the
+// many short names took more time than the parse.
+inline bool NameIs(const char* name, const char* want) {
+    while (*want != '\0' && *name == *want) {
+        ++name;
+        ++want;
+    }
+    return *name == *want;
+}
+
 pugi::xml_attribute CMapReader::Attribute(const pugi::xml_node& node, const char* name) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         ++m_nSteps;
-        if (std::strcmp(attribute.name(), name) == 0) {
+        if (NameIs(attribute.name(), name)) {
             return attribute;
         }
     }
@@ -517,7 +582,7 @@ pugi::xml_attribute CMapReader::Attribute(const pugi::xml_node& node, const char
 pugi::xml_node CMapReader::Child(const pugi::xml_node& node, const char* name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         ++m_nSteps;
-        if (std::strcmp(child.name(), name) == 0) {
+        if (NameIs(child.name(), name)) {
             return child;
         }
     }
@@ -531,7 +596,7 @@ bool CMapReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {
     const pugi::xml_parse_result result = document.load_buffer(
         file.bytes.data(), file.bytes.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
-        return Fail(file.name, file.Line(result.offset),
+        return Fail(file.name, CPlace(file, result.offset),
                     Printf(TEXT_TILED_NOT_XML, result.description()));
     }
     return true;
@@ -547,13 +612,13 @@ bool CMapReader::XmlInt(const XmlFile& file, const pugi::xml_node& node, const c
     const std::string_view text = attribute.value();
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     if (i == text.size() || text.size() > 12) {
-        return Fail(file.name, file.Line(node),
+        return Fail(file.name, CPlace(file, node),
                     Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
     }
     int64_t n = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') {
-            return Fail(file.name, file.Line(node),
+            return Fail(file.name, CPlace(file, node),
                         Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
         }
         n = n * 10 + (text[i] - '0');
@@ -568,18 +633,20 @@ bool CMapReader::XmlRequired(const XmlFile& file, const pugi::xml_node& node, co
     if (!XmlInt(file, node, name, value, bPresent)) {
         return false;
     }
-    return bPresent || Fail(file.name, file.Line(node), Printf(TEXT_TILED_MISSING, name));
+    return bPresent || Fail(file.name, CPlace(file, node), Printf(TEXT_TILED_MISSING, name));
 }
 
 bool CMapReader::ReadTmx(const std::vector<uint8_t>& bytes, const std::string& name) {
-    const XmlFile file{bytes, name};
+    // Kept to the end of the import: the layer's place is counted only if a message names it.
+    m_pMapFile = std::make_unique<XmlFile>(bytes, name);
+    const XmlFile& file = *m_pMapFile;
     pugi::xml_document document;
     if (!ParseXml(file, document)) {
         return false;
     }
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "map") {
-        return Fail(name, file.Line(root), TEXT_TILED_NOT_A_MAP);
+        return Fail(name, CPlace(file, root), TEXT_TILED_NOT_A_MAP);
     }
     return ReadTmxMap(file, root);
 }
@@ -595,20 +662,20 @@ bool CMapReader::ReadTmxMap(const XmlFile& file, const pugi::xml_node& map) {
     if (!XmlRequired(file, map, "width", nWidth) || !XmlRequired(file, map, "height", nHeight) ||
         !XmlRequired(file, map, "tilewidth", nTileWidth) ||
         !XmlRequired(file, map, "tileheight", nTileHeight) ||
-        !CheckMapHeader(file.name, file.Line(map), Attribute(map, "orientation").value(), bInfinite,
-                        nWidth, nHeight, nTileWidth, nTileHeight)) {
+        !CheckMapHeader(file.name, CPlace(file, map), Attribute(map, "orientation").value(),
+                        bInfinite, nWidth, nHeight, nTileWidth, nTileHeight)) {
         return false;
     }
     for (const pugi::xml_node& node : map.children("tileset")) {
         ++m_nSteps;
         int64_t nFirstGid = 0;
         if (!XmlRequired(file, node, "firstgid", nFirstGid) ||
-            !CheckFirstGid(file.name, file.Line(node), nFirstGid)) {
+            !CheckFirstGid(file.name, CPlace(file, node), nFirstGid)) {
             return false;
         }
         const pugi::xml_attribute source = Attribute(node, "source");
         if (!source.empty()) {
-            if (!ReadExternalTileset(file.name, file.Line(node), source.value(),
+            if (!ReadExternalTileset(file.name, CPlace(file, node), source.value(),
                                      static_cast<uint32_t>(nFirstGid))) {
                 return false;
             }
@@ -620,7 +687,7 @@ bool CMapReader::ReadTmxMap(const XmlFile& file, const pugi::xml_node& map) {
         }
         AddTileset(static_cast<uint32_t>(nFirstGid), std::move(tileset));
     }
-    return ReadTmxLayers(file, map, 0) && CheckHasTileLayer(file.name, file.Line(map));
+    return ReadTmxLayers(file, map, 0) && CheckHasTileLayer(file.name, CPlace(file, map));
 }
 
 bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
@@ -636,7 +703,7 @@ bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
     bool bPresent = false;
     if (!XmlRequired(file, node, "tilewidth", nTileWidth) ||
         !XmlRequired(file, node, "tileheight", nTileHeight) ||
-        !CheckTileSize(file.name, file.Line(node), nTileWidth, nTileHeight) ||
+        !CheckTileSize(file.name, CPlace(file, node), nTileWidth, nTileHeight) ||
         !XmlInt(file, node, "tilecount", nCount, bCount) ||
         !XmlInt(file, node, "columns", nColumns, bColumns) ||
         !XmlInt(file, node, "margin", nMargin, bPresent) ||
@@ -653,13 +720,39 @@ bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
             return false;
         }
     }
-    for (const pugi::xml_node& tile : node.children("tile")) {
+    for (pugi::xml_node tile = node.first_child(); tile; tile = tile.next_sibling()) {
         ++m_nSteps;
+        if (!NameIs(tile.name(), "tile")) {
+            continue;
+        }
         // The tile's id is looked up once, at its first kind, whatever else the tile holds.
         std::optional<int64_t> id;
-        for (const pugi::xml_node& property : Child(tile, "properties").children("property")) {
+        for (pugi::xml_node property = Child(tile, "properties").first_child(); property;
+             property = property.next_sibling()) {
             ++m_nSteps;
-            if (std::string_view(Attribute(property, "name").value()) != "kind") {
+            if (!NameIs(property.name(), "property")) {
+                continue;
+            }
+            // Its name and value in one pass over its attributes, the first of each counting; a
+            // property named otherwise is left at its name.
+            bool bKind = false;
+            bool bNamed = false;
+            pugi::xml_attribute value;
+            for (pugi::xml_attribute attribute = property.first_attribute(); attribute;
+                 attribute = attribute.next_attribute()) {
+                ++m_nSteps;
+                const char* attributeName = attribute.name();
+                if (!bNamed && NameIs(attributeName, "name")) {
+                    bNamed = true;
+                    bKind = NameIs(attribute.value(), "kind");
+                    if (!bKind) {
+                        break;
+                    }
+                } else if (!value && NameIs(attributeName, "value")) {
+                    value = attribute;
+                }
+            }
+            if (!bKind) {
                 continue;
             }
             if (!id) {
@@ -669,10 +762,10 @@ bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
                 }
                 id = nId;
             }
-            const pugi::xml_attribute value = Attribute(property, "value");
-            if (!AddKind(file.name, file.Line(property), tileset, *id,
-                         value.empty() ? property.child_value() : value.value())) {
-                return false;
+            std::string message;
+            if (!AddKind(tileset, *id, value.empty() ? property.child_value() : value.value(),
+                         message)) {
+                return Fail(file.name, CPlace(file, property), message);
             }
         }
     }
@@ -682,7 +775,7 @@ bool CMapReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
 
 bool CMapReader::ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent, int32_t nDepth) {
     if (nDepth > TILED_MAX_DEPTH) {
-        return Fail(file.name, file.Line(parent), TEXT_TILED_TOO_DEEP);
+        return Fail(file.name, CPlace(file, parent), TEXT_TILED_TOO_DEEP);
     }
     for (const pugi::xml_node& node : parent.children()) {
         ++m_nSteps;
@@ -700,11 +793,11 @@ bool CMapReader::ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent
             }
         } else if (kind == "objectgroup") {
             if (const pugi::xml_node object = Child(node, "object"); object) {
-                return Fail(file.name, file.Line(object), TEXT_TILED_OBJECTS);
+                return Fail(file.name, CPlace(file, object), TEXT_TILED_OBJECTS);
             }
         } else if (kind == "imagelayer") {
             if (*Attribute(Child(node, "image"), "source").value() != '\0') {
-                return Fail(file.name, file.Line(node), TEXT_TILED_IMAGE_LAYER);
+                return Fail(file.name, CPlace(file, node), TEXT_TILED_IMAGE_LAYER);
             }
         }
     }
@@ -720,13 +813,13 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
     }
     const pugi::xml_node data = Child(layer, "data");
     if (const pugi::xml_node chunk = Child(data, "chunk"); chunk) {
-        return Fail(file.name, file.Line(chunk), TEXT_TILED_INFINITE);
+        return Fail(file.name, CPlace(file, chunk), TEXT_TILED_INFINITE);
     }
-    if (!CheckLayerSize(file.name, file.Line(layer), nWidth, nHeight)) {
+    if (!CheckLayerSize(file.name, CPlace(file, layer), nWidth, nHeight)) {
         return false;
     }
     if (!data) {
-        return Fail(file.name, file.Line(layer), Printf(TEXT_TILED_MISSING, "data"));
+        return Fail(file.name, CPlace(file, layer), Printf(TEXT_TILED_MISSING, "data"));
     }
     const std::string encoding = Attribute(data, "encoding").value();
     const std::string compression = Attribute(data, "compression").value();
@@ -739,7 +832,7 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
             ++m_nSteps;
             if (node != text ||
                 (node.type() != pugi::node_pcdata && node.type() != pugi::node_cdata)) {
-                return Fail(file.name, file.Line(node), TEXT_TILED_DATA_CONTENT);
+                return Fail(file.name, CPlace(file, node), TEXT_TILED_DATA_CONTENT);
             }
         }
     }
@@ -747,7 +840,7 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
     std::string reason;
     if (encoding == "csv" || encoding.empty()) {
         if (!compression.empty()) {
-            return Fail(file.name, file.Line(data), TEXT_TILED_COMPRESSED_PLAIN);
+            return Fail(file.name, CPlace(file, data), TEXT_TILED_COMPRESSED_PLAIN);
         }
         if (encoding == "csv") {
             int32_t nLine = 0;
@@ -763,7 +856,7 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
             for (const pugi::xml_node& tile : data.children("tile")) {
                 ++m_nSteps;
                 if (n == gids.size()) {
-                    return Fail(file.name, file.Line(tile), TEXT_TILED_TOO_MANY_CELLS);
+                    return Fail(file.name, CPlace(file, tile), TEXT_TILED_TOO_MANY_CELLS);
                 }
                 int64_t gid = 0;
                 bool bPresent = false;
@@ -771,25 +864,25 @@ bool CMapReader::ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& lay
                     return false;
                 }
                 if (gid < 0 || gid > UINT32_MAX) {
-                    return Fail(file.name, file.Line(tile), TEXT_TILED_CSV_TOO_BIG);
+                    return Fail(file.name, CPlace(file, tile), TEXT_TILED_CSV_TOO_BIG);
                 }
                 gids[n++] = static_cast<uint32_t>(gid);
             }
             if (n != gids.size()) {
-                return Fail(file.name, file.Line(data), TEXT_TILED_TOO_FEW_CELLS);
+                return Fail(file.name, CPlace(file, data), TEXT_TILED_TOO_FEW_CELLS);
             }
         }
     } else if (encoding == "base64") {
         LayerCompression method = LayerCompression::None;
-        if (!CompressionOf(file.name, file.Line(data), compression, method) ||
-            !DecodeBase64Layer(file.name, file.Line(data), text.value(), method, gids)) {
+        if (!CompressionOf(file.name, CPlace(file, data), compression, method) ||
+            !DecodeBase64Layer(file.name, CPlace(file, data), text.value(), method, gids)) {
             return false;
         }
     } else {
-        return Fail(file.name, file.Line(data),
+        return Fail(file.name, CPlace(file, data),
                     Printf(TEXT_TILED_UNKNOWN_ENCODING, encoding.c_str()));
     }
-    return AddLayer(gids, file.name, file.Line(data));
+    return AddLayer(gids, file.name, CPlace(file, data));
 }
 
 // ---- JSON
@@ -1071,33 +1164,40 @@ bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             if (properties == nullptr) {
                 continue;
             }
-            const std::string tilePath = Path(Path(path, "tiles"), i);
+            // Places are made only for a message: a tileset may hold very many tiles.
+            auto propertiesPath = [&] { return Path(Path(Path(path, "tiles"), i), "properties"); };
             int64_t nId = 0;
-            if (!JsonRequired(file, tile, tilePath, "id", nId)) {
+            if (const Json* id = Member(tile, "id"); id != nullptr && id->is_number_integer()) {
+                nId = id->is_number_unsigned()
+                          ? static_cast<int64_t>(std::min<uint64_t>(id->get<uint64_t>(), INT64_MAX))
+                          : id->get<int64_t>();
+            } else if (!JsonRequired(file, tile, Path(Path(path, "tiles"), i), "id", nId)) {
                 return false;
             }
-            const std::string propertiesPath = Path(tilePath, "properties");
+            std::string message;
             // Tiled 1.2 and later write a list of {name, type, value}; older ones an object.
             if (properties->is_array()) {
                 for (size_t j = 0; j < properties->size(); ++j) {
                     ++m_nSteps;
                     const Json& property = (*properties)[j];
-                    if (JsonString(property, "name") != "kind") {
+                    const Json* name = Member(property, "name");
+                    if (name == nullptr || !name->is_string() ||
+                        name->get_ref<const std::string&>() != "kind") {
                         continue;
                     }
                     const Json* value = Member(property, "value");
-                    const std::string text = value != nullptr && value->is_string()
-                                                 ? value->get<std::string>()
-                                                 : (value != nullptr ? value->dump() : "");
-                    if (!AddKind(file, Path(Path(propertiesPath, j), "value"), kinds, nId, text)) {
-                        return false;
+                    const std::string text = value == nullptr     ? std::string()
+                                             : value->is_string() ? value->get<std::string>()
+                                                                  : value->dump();
+                    if (!AddKind(kinds, nId, text, message)) {
+                        return Fail(file, Path(Path(propertiesPath(), j), "value"), message);
                     }
                 }
             } else if (const Json* value = Member(*properties, "kind"); value != nullptr) {
                 const std::string text =
                     value->is_string() ? value->get<std::string>() : value->dump();
-                if (!AddKind(file, Path(propertiesPath, "kind"), kinds, nId, text)) {
-                    return false;
+                if (!AddKind(kinds, nId, text, message)) {
+                    return Fail(file, Path(propertiesPath(), "kind"), message);
                 }
             }
         }
