@@ -151,8 +151,9 @@ extern const CommandInfo IMPORT_COMMAND = {
     "to the map); layer data in CSV or base64, uncompressed or with zlib, gzip or zstd.\n"
     "A tile's kind is its 'kind' property, or in a tileset without such properties its\n"
     "place in the top row. A map that cannot become a level (another size, infinite,\n"
-    "not orthogonal, two tile layers with tiles, flipped tiles, a tile of no kind, tiles\n"
-    "not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is written.",
+    "not orthogonal, two tile layers with tiles or none, flipped tiles, a tile of no\n"
+    "kind, tiles not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is\n"
+    "written. One import reads and decodes at most 32 MiB.",
     IMPORT_OPTIONS,
     IMPORT_OPERANDS,
     "0 when the map was saved, 2 when the Tiled map was refused or a file could not be\n"
