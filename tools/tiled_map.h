@@ -65,7 +65,9 @@ std::string FormatTiledError(const TiledError& error);
 struct TiledFileId {
     uint64_t nDevice = 0;
     uint64_t nInode = 0;
-    auto operator<=>(const TiledFileId&) const = default;
+    friend bool operator<(const TiledFileId& a, const TiledFileId& b) {
+        return a.nDevice != b.nDevice ? a.nDevice < b.nDevice : a.nInode < b.nInode;
+    }
 };
 
 // An external tileset as the loader hands it over.
