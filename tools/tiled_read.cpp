@@ -1202,6 +1202,23 @@ bool CMapReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             }
         }
     }
+    // Tiled 1.1 and older keep the tiles' properties apart, by id: {"3": {"kind": "C"}}. Tiled
+    // still reads them so, the id by Qt's toInt.
+    if (const Json* old = Member(tileset, "tileproperties"); old != nullptr && old->is_object()) {
+        for (const auto& [key, properties] : old->items()) {
+            ++m_nSteps;
+            const Json* value = Member(properties, "kind");
+            if (value == nullptr) {
+                continue;
+            }
+            const std::string text = value->is_string() ? value->get<std::string>() : value->dump();
+            std::string message;
+            if (!AddKind(kinds, QtToInt(key), text, message)) {
+                return Fail(file, Path(Path(Path(path, "tileproperties"), key.c_str()), "kind"),
+                            message);
+            }
+        }
+    }
     CompleteTileset(kinds, bCount, bColumns, nImageWidth, nImageHeight, nMargin, nSpacing);
     return true;
 }

@@ -683,6 +683,24 @@ TEST(TiledImport, WhatTiledReadsIsImported) {
                         "/></tileset>";
         });
     }
+    {
+        // Tiled 1.1's JSON keeps tile properties by id beside the tiles; here they name the kinds
+        // in the second row, which by position would be none.
+        std::vector<uint32_t> second = gids;
+        for (uint32_t& gid : second) {
+            gid = gid == 0 ? 0 : gid + KIND_COUNT;
+        }
+        JsonParts p = JsonFor(second, csv);
+        p.tileset = R"({"firstgid":1,"tilewidth":16,"tileheight":16,"tilecount":14,"columns":7,)"
+                    R"("tileproperties":{)";
+        for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+            p.tileset += std::string(kind > 0 ? "," : "") + "\"" +
+                         std::to_string(kind + KIND_COUNT) + "\":{\"kind\":\"" +
+                         KIND_CHARS[static_cast<size_t>(kind)] + "\"}";
+        }
+        p.tileset += "}}";
+        cases.emplace_back("json: Tiled 1.1's tileproperties", "m.tmj\n" + p.Text());
+    }
     ScratchFolder folder;
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
