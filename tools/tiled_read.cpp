@@ -1234,30 +1234,34 @@ bool CMapReader::ReadJsonLayers(const std::string& file, const Json& layers,
     for (size_t i = 0; i < layers.size(); ++i) {
         ++m_nSteps;
         const Json& layer = layers[i];
-        const std::string layerPath = Path(path, i);
+        // Made only where a layer needs its place: a map may hold many layers, deep in groups.
+        auto layerPath = [&] { return Path(path, i); };
         const std::string type = JsonString(layer, "type");
         if (type == "tilelayer" || type == "group" || type == "objectgroup" ||
             type == "imagelayer") {
-            SawLayer(type, JsonString(layer, "name"));
+            const Json* name = Member(layer, "name");
+            SawLayer(type, name != nullptr && name->is_string()
+                               ? std::string_view(name->get_ref<const std::string&>())
+                               : std::string_view());
         }
         if (type == "tilelayer") {
-            if (!ReadJsonTileLayer(file, layer, layerPath)) {
+            if (!ReadJsonTileLayer(file, layer, layerPath())) {
                 return false;
             }
         } else if (type == "group") {
             const Json* children = Member(layer, "layers");
             if (children != nullptr &&
-                !ReadJsonLayers(file, *children, Path(layerPath, "layers"), nDepth + 1)) {
+                !ReadJsonLayers(file, *children, Path(layerPath(), "layers"), nDepth + 1)) {
                 return false;
             }
         } else if (type == "objectgroup") {
             const Json* objects = Member(layer, "objects");
             if (objects != nullptr && objects->is_array() && !objects->empty()) {
-                return Fail(file, Path(layerPath, "objects"), TEXT_TILED_OBJECTS);
+                return Fail(file, Path(layerPath(), "objects"), TEXT_TILED_OBJECTS);
             }
         } else if (type == "imagelayer") {
             if (!JsonString(layer, "image").empty()) {
-                return Fail(file, Path(layerPath, "image"), TEXT_TILED_IMAGE_LAYER);
+                return Fail(file, Path(layerPath(), "image"), TEXT_TILED_IMAGE_LAYER);
             }
         }
     }
