@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,21 @@ const std::string TSX =
 const std::string TSJ =
     R"({"tilewidth":16,"tileheight":16,"tilecount":14,"columns":7,"image":"a.png"})";
 
-bool LoadTileset(const std::string& source, std::string& name, std::vector<uint8_t>& bytes,
-                 std::string& error) {
-    name = source;
+// The two tilesets are two files: each is read once however often a map names it.
+bool LoadTileset(const std::string& source, const std::function<bool(const TiledFileId&)>& known,
+                 size_t nMaxBytes, TilesetFile& file, std::string& error) {
+    file.name = source;
     const TiledFormat format = TiledFormatOfPath(source);
     if (format == TiledFormat::None) {
         error = "no such tileset";
         return false;
     }
+    file.id = {1, format == TiledFormat::Json ? 2u : 1u};
+    file.bKnown = known(file.id);
     const std::string& text = format == TiledFormat::Json ? TSJ : TSX;
-    bytes.assign(text.begin(), text.end());
+    if (!file.bKnown && text.size() <= nMaxBytes) {
+        file.bytes.assign(text.begin(), text.end());
+    }
     return true;
 }
 
@@ -71,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  !WriteTiledTileset(sheet, TiledFormatOfPath(source), tileset, reason))) {
                 __builtin_trap();
             }
-            const TilesetLoader fromWritten = [&tileset](
-                                                  const std::string& name, std::string& shown,
-                                                  std::vector<uint8_t>& bytes, std::string&) {
-                shown = name;
-                bytes = tileset;
-                return true;
-            };
+            const TilesetLoader fromWritten =
+                [&tileset](const std::string& name, const std::function<bool(const TiledFileId&)>&,
+                           size_t, TilesetFile& file, std::string&) {
+                    file.name = name;
+                    file.bytes = tileset;
+                    return true;
+                };
             Field again{};
             if (!ReadTiledMap(written, "again", out, fromWritten, again, error) || again != field) {
                 __builtin_trap();

@@ -17,8 +17,13 @@ for target in "$bin"/fuzz_*; do
     if [[ -d "$root/fuzz/corpus/${name#fuzz_}" ]]; then
         cp -r "$root/fuzz/corpus/${name#fuzz_}/." "$work/$name/corpus/"
     fi
+    # An input that takes longer than this is a finding. The Tiled import is linear in its input
+    # and bounded in its work: any input the fuzzer makes reads in a few milliseconds, so a second
+    # means work growing faster than the input (a quadratic walk, a tileset read again).
+    timeout=10
+    [[ "$name" == fuzz_tiled_import ]] && timeout=1
     "$target" "$work/$name/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
+        -malloc_limit_mb=512 -timeout="$timeout" -print_final_stats=1 \
         -artifact_prefix="$work/$name/artifacts/" >"$work/$name/log" 2>&1 &
     pids+=($!)
     names+=("$name")

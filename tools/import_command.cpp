@@ -2,7 +2,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "command.h"
 #include "commands.h"
@@ -16,19 +19,40 @@
 
 namespace {
 
-// Reads a map or tileset file whole, up to TILED_MAX_FILE_BYTES. Only regular files: a path in a
-// map may name anything, and a FIFO or a device must neither block the import nor feed it
-// without end (OpenRegularFile refuses them unopened, without waiting for a FIFO's writer).
-bool ReadTiledFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+// Reads a map or tileset file whole, up to nMaxBytes (at most TILED_MAX_FILE_BYTES). Only regular
+// files: a path in a map may name anything, and a FIFO or a device must neither block the import
+// nor feed it without end (OpenRegularFile refuses them unopened, without waiting for a FIFO's
+// writer). The file's identity comes from the descriptor opened; when known says the import has
+// read that file already, it is not read again.
+bool ReadTiledFile(const std::string& path, size_t nMaxBytes,
+                   const std::function<bool(const TiledFileId&)>& known, TilesetFile& file,
+                   std::string& error) {
     uint64_t nSize = 0;
     std::FILE* stream = OpenRegularFile(path.c_str(), &nSize);
     if (stream == nullptr) {
         error = errno == EISDIR || errno == EINVAL ? TEXT_NOT_REGULAR : std::strerror(errno);
         return false;
     }
+    file.name = path;
+    struct stat st {};
+    if (fstat(fileno(stream), &st) != 0) {
+        error = std::strerror(errno);
+        std::fclose(stream);  // opened for reading only: nothing to lose on closing
+        return false;
+    }
+    file.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    file.bKnown = known && known(file.id);
+    if (file.bKnown) {
+        std::fclose(stream);
+        return true;
+    }
+    nMaxBytes = std::min(nMaxBytes, TILED_MAX_FILE_BYTES);
+    const char* tooLarge =
+        nMaxBytes < TILED_MAX_FILE_BYTES ? TEXT_TILED_IMPORT_TOO_LARGE : TEXT_TILED_FILE_TOO_LARGE;
+    std::vector<uint8_t>& bytes = file.bytes;
     bool bOk = false;
-    if (nSize > TILED_MAX_FILE_BYTES) {
-        error = TEXT_TILED_FILE_TOO_LARGE;
+    if (nSize > nMaxBytes) {
+        error = tooLarge;
     } else {
         // The size is only a hint: the file may grow while it is read. The byte past it shows
         // growth, and the buffer then doubles, up to one byte past the bound.
@@ -36,21 +60,21 @@ bool ReadTiledFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         size_t n = 0;
         for (;;) {
             n += std::fread(bytes.data() + n, 1, bytes.size() - n, stream);
-            if (n < bytes.size() || n > TILED_MAX_FILE_BYTES) {
+            if (n < bytes.size() || n > nMaxBytes) {
                 break;  // the end, a read error, or a byte past the bound
             }
-            bytes.resize(std::min(n * 2, TILED_MAX_FILE_BYTES + 1));
+            bytes.resize(std::min(n * 2, nMaxBytes + 1));
         }
         if (std::ferror(stream) != 0) {
             error = std::strerror(errno);
-        } else if (n > TILED_MAX_FILE_BYTES) {
-            error = TEXT_TILED_FILE_TOO_LARGE;
+        } else if (n > nMaxBytes) {
+            error = tooLarge;
         } else {
             bOk = true;
         }
         bytes.resize(bOk ? n : 0);
     }
-    std::fclose(stream);  // opened for reading only: nothing to lose on closing
+    std::fclose(stream);
     return bOk;
 }
 
@@ -61,6 +85,17 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+TilesetLoader ImportTilesetLoader(const std::string& mapPath) {
+    // External tilesets are found as Tiled finds them: relative to the map's folder. The path is
+    // handed to the kernel as it stands; which file it is, the descriptor says.
+    return [folder = FolderOf(mapPath)](
+               const std::string& source, const std::function<bool(const TiledFileId&)>& known,
+               size_t nMaxBytes, TilesetFile& tileset, std::string& error) {
+        const std::string path = !source.empty() && source[0] == '/' ? source : folder + source;
+        return ReadTiledFile(path, nMaxBytes, known, tileset, error);
+    };
+}
+
 int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     const TiledFormat format = TiledFormatOfPath(options.input);
     if (format == TiledFormat::None) {
@@ -68,23 +103,17 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_TILED_UNKNOWN_FORMAT, options.input.c_str(), ".tmj, .json");
         return EXIT_TROUBLE;
     }
-    std::vector<uint8_t> bytes;
+    TilesetFile input;
     std::string reason;
-    if (!ReadTiledFile(options.input, bytes, reason)) {
+    if (!ReadTiledFile(options.input, TILED_MAX_FILE_BYTES, nullptr, input, reason)) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_CANNOT_READ, options.input.c_str(), reason.c_str());
         return EXIT_TROUBLE;
     }
-    // External tilesets are found as Tiled finds them: relative to the map's folder.
-    const std::string folder = FolderOf(options.input);
-    const TilesetLoader loader = [&folder](const std::string& source, std::string& name,
-                                           std::vector<uint8_t>& tileset, std::string& error) {
-        name = !source.empty() && source[0] == '/' ? source : folder + source;
-        return ReadTiledFile(name, tileset, error);
-    };
+    const TilesetLoader loader = ImportTilesetLoader(options.input);
     Field field{};
     TiledError error;
-    if (!ReadTiledMap(bytes, options.input, format, loader, field, error)) {
+    if (!ReadTiledMap(input.bytes, options.input, format, loader, field, error)) {
         std::fputs(FormatTiledError(error).c_str(), err);
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
@@ -123,8 +152,9 @@ extern const CommandInfo IMPORT_COMMAND = {
     "to the map); layer data in CSV or base64, uncompressed or with zlib, gzip or zstd.\n"
     "A tile's kind is its 'kind' property, or in a tileset without such properties its\n"
     "place in the top row. A map that cannot become a level (another size, infinite,\n"
-    "not orthogonal, two tile layers with tiles, flipped tiles, a tile of no kind, tiles\n"
-    "not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is written.",
+    "not orthogonal, two tile layers with tiles or none, flipped tiles, a tile of no\n"
+    "kind, tiles not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is\n"
+    "written. One import reads and decodes at most 32 MiB.",
     IMPORT_OPTIONS,
     IMPORT_OPERANDS,
     "0 when the map was saved, 2 when the Tiled map was refused or a file could not be\n"

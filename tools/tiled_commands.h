@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tiled_map.h"
+
 struct ExportOptions {
     std::string map;
     std::string output;   // OUT.tmx, or OUT.tmj (OUT.json) for Tiled's JSON
@@ -18,3 +20,8 @@ struct ImportOptions {
     std::string output;  // the map file to save; "-" for the out stream
 };
 int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err);
+
+// How import finds the external tilesets of the map at mapPath: relative to the map's folder, as
+// Tiled finds them, read only when regular, and not read again when the descriptor opened is a
+// file the import has (by device and inode).
+TilesetLoader ImportTilesetLoader(const std::string& mapPath);

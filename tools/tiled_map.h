@@ -26,6 +26,11 @@ constexpr size_t TILED_LAYER_BYTES = size_t{TILED_CELL_COUNT} * 4;
 constexpr size_t TILED_MAX_FILE_BYTES = size_t{8} << 20;
 // Deepest nesting of JSON values, and of group layers, that a file may have.
 constexpr int32_t TILED_MAX_DEPTH = 64;
+// All that one import may read (the map and its tileset files) and decode (base64 and
+// decompressed layer data) together: several files of the largest size, thousands of times what
+// a level takes, yet a bound on the work a map can ask for however many tilesets or layers it
+// names.
+constexpr size_t TILED_MAX_IMPORT_BYTES = size_t{32} << 20;
 
 // The tileset as the exported map names it.
 struct TiledSheet {
@@ -55,12 +60,37 @@ struct TiledError {
 };
 std::string FormatTiledError(const TiledError& error);
 
-// Reads an external tileset that a map names, source as written in the map. Sets name to the path
-// it read (for messages); on failure returns false with the reason in error.
-using TilesetLoader = std::function<bool(const std::string& source, std::string& name,
-                                         std::vector<uint8_t>& bytes, std::string& error)>;
+// Which file a tileset came from, as the kernel knows it once opened (device and inode), so that a
+// file named twice, by the same name or another, is read and parsed once.
+struct TiledFileId {
+    uint64_t nDevice = 0;
+    uint64_t nInode = 0;
+    friend bool operator<(const TiledFileId& a, const TiledFileId& b) {
+        return a.nDevice != b.nDevice ? a.nDevice < b.nDevice : a.nInode < b.nInode;
+    }
+};
+
+// An external tileset as the loader hands it over.
+struct TilesetFile {
+    std::string name;  // the path it opened, for messages
+    TiledFileId id;
+    // The file's bytes; left empty when known(id) said the import has that file already.
+    std::vector<uint8_t> bytes;
+    bool bKnown = false;
+};
+
+// Opens the external tileset that a map names, source as written in the map, and fills file.
+// When known(file.id) is true the file is not read. At most nMaxBytes are read; a larger file is
+// refused with TEXT_TILED_IMPORT_TOO_LARGE when nMaxBytes is below TILED_MAX_FILE_BYTES. On
+// failure returns false with the reason in error.
+using TilesetLoader = std::function<bool(const std::string& source,
+                                         const std::function<bool(const TiledFileId&)>& known,
+                                         size_t nMaxBytes, TilesetFile& file, std::string& error)>;
 
 // The level a Tiled map holds. name is the map file's name for messages. Everything that cannot
-// become a level is refused with its place; the field is then left as it was.
+// become a level is refused with its place; the field is then left as it was. When pSteps is given
+// it receives the work the reader did, counted in values, nodes and attributes visited, so tests
+// can see that it grows with the input and no faster.
 bool ReadTiledMap(const std::vector<uint8_t>& bytes, const std::string& name, TiledFormat format,
-                  const TilesetLoader& loader, Field& field, TiledError& error);
+                  const TilesetLoader& loader, Field& field, TiledError& error,
+                  uint64_t* pSteps = nullptr);

@@ -17,6 +17,12 @@ constexpr const char* TEXT_TILED_MAP_TILE_SIZE =
 constexpr const char* TEXT_TILED_MISSING = "'%s' is missing";
 constexpr const char* TEXT_TILED_NOT_AN_INTEGER = "'%s' is not a whole number: %s";
 constexpr const char* TEXT_TILED_NOT_AN_ARRAY = "not a list";
+constexpr const char* TEXT_TILED_AFTER_JSON =
+    "bytes after the end of the JSON document, from line %lld, column %lld";
+constexpr const char* TEXT_TILED_NO_TILE_LAYER = "no tile layer; found: %s";
+constexpr const char* TEXT_TILED_NO_LAYERS = "no tile layer; the map has no layers";
+constexpr const char* TEXT_TILED_IMPORT_TOO_LARGE =
+    "the import would read and decode more than 32 MiB in all; refused";
 
 // Tilesets.
 constexpr const char* TEXT_TILED_BAD_FIRST_GID = "first gid %lld is not from 1 to 2147483647";
@@ -46,6 +52,8 @@ constexpr const char* TEXT_TILED_CSV_TOO_BIG = "a gid larger than 4294967295";
 constexpr const char* TEXT_TILED_TOO_MANY_CELLS = "the layer data holds more than 338 cells";
 constexpr const char* TEXT_TILED_TOO_FEW_CELLS = "the layer data holds fewer than 338 cells";
 constexpr const char* TEXT_TILED_BAD_BASE64 = "the layer data is not base64";
+constexpr const char* TEXT_TILED_DATA_CONTENT =
+    "the layer data holds more than its encoded text (an element, or a second piece of text)";
 constexpr const char* TEXT_TILED_TOO_LARGE =
     "the layer data decompresses to more than the 1352 bytes of 338 cells; refused";
 constexpr const char* TEXT_TILED_TOO_SMALL =

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "map_bytes.h"
 #include "tiled_test_support.h"
@@ -391,6 +393,178 @@ std::vector<Refusal> Refusals() {
         [&](JsonParts& p) { p.extra = "," + std::string(70, '[') + std::string(70, ']'); },
         ": error: nested more than 64 deep");
 
+    // Layer data is one piece of text: anything beside it would be passed over unread.
+    tmx(
+        "tmx: an element after the CSV", [&](TmxParts& p) { p.data = Csv(gids) + "<x/>"; },
+        ":19: error: the layer data holds more than its encoded text");
+    tmx(
+        "tmx: CDATA after the CSV", [&](TmxParts& p) { p.data = Csv(gids) + "<![CDATA[,1]]>"; },
+        ":19: error: the layer data holds more than its encoded text");
+    tmx(
+        "tmx: an element before the CSV", [&](TmxParts& p) { p.data = "\n<x/>" + Csv(gids); },
+        ":6: error: the layer data holds more than its encoded text");
+    tmx(
+        "tmx: an element after base64",
+        [&](TmxParts& p) {
+            p = TmxFor(gids, AllEncodings()[2]);
+            p.data += "<tile gid=\"1\"/>";
+        },
+        ":5: error: the layer data holds more than its encoded text");
+    // "infinite" as Tiled reads it: Qt's toInt of the attribute.
+    for (const char* value : {"1", " 1 ", "+1", "-1", "2147483647"}) {
+        tmx(
+            "tmx: infinite",
+            [&](TmxParts& p) {
+                replace(p.map, "infinite=\"0\"", "infinite=\"" + std::string(value) + "\"");
+            },
+            ":2: error: an infinite map");
+    }
+    // ... and of a JSON value.
+    for (const char* value : {"1", "\"1\"", "0.5", "-2", "2147483648", "1e300"}) {
+        json(
+            "json: infinite",
+            [&](JsonParts& p) {
+                replace(p.map, "\"infinite\":false", "\"infinite\":" + std::string(value));
+            },
+            ": error: an infinite map");
+    }
+    json(
+        "json: a NUL and bytes after the document",
+        [&](JsonParts& p) { p.extra = "]}\n\n" + std::string(1, '\0') + "{\"layers\":[]"; },
+        ": error: bytes after the end of the JSON document, from line 5, column 1");
+    json(
+        "json: bytes after the document", [&](JsonParts& p) { p.extra = "]} {"; },
+        ": error: not well-formed JSON: parse error at line 3");
+
+    // Every one of the four transform bits, in every encoding of both formats; the highest gid
+    // without them is no transform but a tile of no tileset.
+    for (const LayerEncoding& encoding : AllEncodings()) {
+        for (const uint32_t bit : {0x80000000u, 0x40000000u, 0x20000000u, 0x10000000u}) {
+            std::vector<uint32_t> changed = gids;
+            changed[FIELD_COLS + 2] = bit | 2u;
+            TmxParts t = TmxFor(changed, encoding);
+            cases.push_back({"tmx: a transform bit", "m.tmx\n" + t.Text(),
+                             ":5: error: the tile at column 3, row 2 is flipped or rotated"});
+            JsonParts j = JsonFor(changed, encoding);
+            cases.push_back({"json: a transform bit", "m.tmj\n" + j.Text(),
+                             ":layers[0].data: error: the tile at column 3, row 2 is flipped"});
+        }
+        std::vector<uint32_t> changed = gids;
+        changed[1] = 0x0FFFFFFFu;
+        cases.push_back({"tmx: the highest plain gid", "m.tmx\n" + TmxFor(changed, encoding).Text(),
+                         ":5: error: gid 268435455 at column 2, row 1 maps to no kind"});
+        cases.push_back({"json: the highest plain gid",
+                         "m.tmj\n" + JsonFor(changed, encoding).Text(),
+                         ":layers[0].data: error: gid 268435455 at column 2, row 1 maps to no"});
+    }
+    // First gids and tile counts at their edges, and negative numbers.
+    for (const char* firstGid : {"0", "-1", "2147483648"}) {
+        tmx(
+            "tmx: first gid out of range",
+            [&](TmxParts& p) {
+                p.tileset += "<tileset firstgid=\"" + std::string(firstGid) +
+                             "\" tilewidth=\"16\" tileheight=\"16\"/>";
+            },
+            ":3: error: first gid");
+        json(
+            "json: first gid out of range",
+            [&](JsonParts& p) {
+                p.tileset += ",{\"firstgid\":" + std::string(firstGid) +
+                             ",\"tilewidth\":16,\"tileheight\":16}";
+            },
+            ":tilesets[1].firstgid: error: first gid");
+    }
+    tmx(
+        "tmx: a tile past the tile count",
+        [&](TmxParts& p) { replace(p.tileset, "tilecount=\"7\"", "tilecount=\"6\""); },
+        ":5: error: gid 7 at column 3, row 1 maps to no kind");
+    json(
+        "json: a tile past the tile count",
+        [&](JsonParts& p) { replace(p.tileset, "\"tilecount\":7", "\"tilecount\":6"); },
+        ":layers[0].data: error: gid 7 at column 3, row 1 maps to no kind");
+    tmx(
+        "tmx: a negative tile count",
+        [&](TmxParts& p) { replace(p.tileset, "tilecount=\"7\"", "tilecount=\"-7\""); },
+        ":5: error: gid 4 at column 2, row 1 maps to no kind");
+    tmx(
+        "tmx: a negative width",
+        [&](TmxParts& p) { replace(p.map, "width=\"26\"", "width=\"-26\""); },
+        ":2: error: the map is -26 x 13 tiles");
+    json(
+        "json: a negative tile id",
+        [&](JsonParts& p) { replace(p.tileset, "\"id\":3", "\"id\":-3"); },
+        ":tilesets[0].tiles[3].properties[0].value: error: tile id -3 is out of range");
+    tmx(
+        "tmx: a tile id past 31 bits",
+        [&](TmxParts& p) { replace(p.tileset, "id=\"3\"", "id=\"2147483648\""); },
+        ":3: error: tile id 2147483648 is out of range");
+    // Nesting one past the limit (the limit itself is in the maps that import).
+    json(
+        "json: 65 deep",
+        [&](JsonParts& p) { p.extra = "," + std::string(63, '[') + std::string(63, ']'); },
+        ": error: nested more than 64 deep");
+    tmx(
+        "tmx: groups 65 deep",
+        [&](TmxParts& p) {
+            std::string groups;
+            for (int i = 0; i < 65; ++i) {
+                groups = "<group>" + groups + "</group>";
+            }
+            p.extra = groups + "\n";
+        },
+        ":21: error: nested more than 64 deep");
+    // Numbers past 32 bits in every plain layout.
+    for (const char* big : {"4294967296", "99999999999999999999999"}) {
+        tmx(
+            "tmx: CSV past 32 bits", [&](TmxParts& p) { p.data = big + Csv(gids).substr(2); },
+            ":5: error: a gid larger than 4294967295");
+        json(
+            "json: a number past 32 bits",
+            [&](JsonParts& p) { replace(p.data, "[0,", "[" + std::string(big) + ","); },
+            ":layers[0].data[0]: error: layer data holds something other than gids");
+    }
+    {
+        TmxParts p;
+        p.dataAttributes.clear();
+        p.data = "<tile gid=\"4294967296\"/>";
+        cases.push_back({"tmx: a tile element past 32 bits", "m.tmx\n" + p.Text(),
+                         ":5: error: a gid larger than 4294967295"});
+    }
+    tmx(
+        "tmx: a negative CSV number", [&](TmxParts& p) { p.data = "-1" + Csv(gids).substr(2); },
+        ":5: error: layer data holds something other than gids");
+    // Bytes after the end of a compressed stream.
+    for (const int windowBits : {15, 15 + 16}) {
+        TmxParts p = TmxFor(gids, csv);
+        p.dataAttributes = std::string("encoding=\"base64\" compression=\"") +
+                           (windowBits == 15 ? "zlib" : "gzip") + "\"";
+        Bytes packed = Deflate(LittleEndian(gids), windowBits);
+        packed.push_back(0);
+        p.data = Base64(packed);
+        cases.push_back({"tmx: a byte after the stream", "m.tmx\n" + p.Text(),
+                         ":5: error: bytes after the end of the compressed layer data"});
+    }
+    // Columns worked out from the image: the margin counts on both sides, the spacing between.
+    for (const char* image : {R"(width="111" height="16")", R"(width="113" height="18" margin="1")",
+                              R"(width="129" height="16" spacing="3")"}) {
+        tmx(
+            "tmx: six columns from the image",
+            [&](TmxParts& p) {
+                std::string attributes = image;
+                std::string tilesetAttributes;
+                for (const char* name : {" margin=\"1\"", " spacing=\"3\""}) {
+                    if (const size_t at = attributes.find(name); at != std::string::npos) {
+                        attributes.erase(at, std::strlen(name));
+                        tilesetAttributes += name;
+                    }
+                }
+                p.tileset = "<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\"" +
+                            tilesetAttributes + "><image source=\"a.png\" " + attributes +
+                            "/></tileset>";
+            },
+            ":5: error: gid 7 at column 3, row 1 maps to no kind");
+    }
+
     const Bytes bomb = Deflate(Bytes(size_t{16} << 20, 0), 15);
     for (const char* compression : {"zlib", "gzip", "zstd"}) {
         const Bytes raw(size_t{16} << 20, 0);
@@ -421,6 +595,397 @@ TEST(TiledImport, MapsThatCannotBecomeALevelAreRefusedWithTheirPlace) {
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(Exists(output));
+    }
+}
+
+// What Tiled writes or reads in some version and a real file may hold: each imports as the level.
+TEST(TiledImport, WhatTiledReadsIsImported) {
+    const std::vector<uint32_t> gids = GidsOf(SampleField());
+    const LayerEncoding& csv = AllEncodings()[0];
+    std::vector<std::pair<std::string, std::string>> cases;  // name, then "m.tmx\n" and the text
+    auto tmx = [&](const std::string& name, auto change) {
+        TmxParts parts = TmxFor(gids, csv);
+        change(parts);
+        cases.emplace_back(name, "m.tmx\n" + parts.Text());
+    };
+    auto json = [&](const std::string& name, auto change) {
+        JsonParts parts = JsonFor(gids, csv);
+        change(parts);
+        cases.emplace_back(name, "m.tmj\n" + parts.Text());
+    };
+    auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    // Tiled reads "infinite" with Qt's toInt: anything but a whole number is 0, a finite map.
+    for (const char* value : {"0", "true", "", "0x1", "1.0", "2147483648"}) {
+        tmx(std::string("tmx: infinite=") + value, [&](TmxParts& p) {
+            replace(p.map, "infinite=\"0\"", "infinite=\"" + std::string(value) + "\"");
+        });
+    }
+    for (const char* value : {"0", "0.4", "-0.5", "\"true\"", "\"yes\"", "null", "[1]", "{}",
+                              "\"1.5\"", "4294967296"}) {
+        json(std::string("json: infinite ") + value, [&](JsonParts& p) {
+            replace(p.map, "\"infinite\":false", "\"infinite\":" + std::string(value));
+        });
+    }
+    // Layer data as Tiled writes it, and as its reader takes it.
+    tmx("tmx: CDATA", [&](TmxParts& p) { p.data = "<![CDATA[" + Csv(gids) + "]]>"; });
+    tmx("tmx: a comment beside the data", [&](TmxParts& p) { p.data = "<!-- a -->" + Csv(gids); });
+    tmx("tmx: base64 in white space", [&](TmxParts& p) {
+        p = TmxFor(gids, AllEncodings()[3]);
+        p.data = "\n   " + p.data + "\n  ";
+    });
+    tmx("tmx: CSV in lines with spaces", [&](TmxParts& p) {
+        std::string text = Csv(gids);
+        for (size_t at = text.find(','); at != std::string::npos; at = text.find(',', at + 3)) {
+            text.replace(at, 1, " ,\r\n");
+        }
+        p.data = text;
+    });
+    tmx("tmx: Tiled 1.9's class and compression level", [&](TmxParts& p) {
+        p = TmxFor(gids, AllEncodings()[4]);
+        p.map += R"( class="c" compressionlevel="-1" tiledversion="1.9.2")";
+    });
+    json("json: version as a number, class, compression level", [&](JsonParts& p) {
+        replace(p.map, "\"version\":\"1.8\"", "\"version\":1.2,\"class\":\"c\"");
+        p.map += ",\"compressionlevel\":-1";
+    });
+    json("json: data as base64 without compression", [&](JsonParts& p) {
+        p.data = JsonFor(gids, AllEncodings()[1]).data;
+        replace(p.data, "\"compression\":\"\",", "");
+    });
+    // Limits at their edge: 64 deep, the largest first gid, columns from the image.
+    json("json: 64 deep",
+         [&](JsonParts& p) { p.extra = "," + std::string(62, '[') + std::string(62, ']'); });
+    tmx("tmx: groups 64 deep", [&](TmxParts& p) {
+        std::string groups;
+        for (int i = 0; i < 64; ++i) {
+            groups = "<group>" + groups + "</group>";
+        }
+        p.extra = groups + "\n";
+    });
+    tmx("tmx: first gid 2147483647", [&](TmxParts& p) {
+        p.tileset += R"(<tileset firstgid="2147483647" tilewidth="16" tileheight="16"/>)";
+    });
+    for (const char* image : {R"(width="112" height="16")", R"(width="114" height="18" margin="1")",
+                              R"(width="130" height="16" spacing="3")"}) {
+        tmx(std::string("tmx: seven columns from ") + image, [&](TmxParts& p) {
+            std::string attributes = image;
+            std::string tilesetAttributes;
+            for (const char* name : {" margin=\"1\"", " spacing=\"3\""}) {
+                if (const size_t at = attributes.find(name); at != std::string::npos) {
+                    attributes.erase(at, std::strlen(name));
+                    tilesetAttributes += name;
+                }
+            }
+            p.tileset = R"(<tileset firstgid="1" tilewidth="16" tileheight="16")" +
+                        tilesetAttributes + R"(><image source="a.png" )" + attributes +
+                        "/></tileset>";
+        });
+    }
+    {
+        // Tiled 1.1's JSON keeps tile properties by id beside the tiles; here they name the kinds
+        // in the second row, which by position would be none.
+        std::vector<uint32_t> second = gids;
+        for (uint32_t& gid : second) {
+            gid = gid == 0 ? 0 : gid + KIND_COUNT;
+        }
+        JsonParts p = JsonFor(second, csv);
+        p.tileset = R"({"firstgid":1,"tilewidth":16,"tileheight":16,"tilecount":14,"columns":7,)"
+                    R"("tileproperties":{)";
+        for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+            p.tileset += std::string(kind > 0 ? "," : "") + "\"" +
+                         std::to_string(kind + KIND_COUNT) + "\":{\"kind\":\"" +
+                         KIND_CHARS[static_cast<size_t>(kind)] + "\"}";
+        }
+        p.tileset += "}}";
+        cases.emplace_back("json: Tiled 1.1's tileproperties", "m.tmj\n" + p.Text());
+    }
+    ScratchFolder folder;
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        const size_t newline = file.find('\n');
+        const std::string input =
+            folder.Write(file.substr(0, newline), B(file.substr(newline + 1)));
+        const ToolRun run = Import(input, folder.Path("out.txt"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ScratchFolder::Read(folder.Path("out.txt")), WrittenBytes(SampleField()));
+    }
+}
+
+// Without a tile layer a map holds no level (an empty tile layer is an empty level): refused,
+// naming the layers that are there.
+TEST(TiledImport, MapsWithoutATileLayerAreRefusedNamingTheirLayers) {
+    const std::string head = R"(<map orientation="orthogonal" width="26" height="13" )"
+                             R"(tilewidth="16" tileheight="16">)";
+    const std::string jsonHead = R"({"orientation":"orthogonal","width":26,"height":13,)"
+                                 R"("tilewidth":16,"tileheight":16)";
+    std::string many;
+    for (int i = 0; i < 10; ++i) {
+        many += "<objectgroup name=\"o" + std::to_string(i) + "\"/>";
+    }
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"m.tmx", head + "</map>", ":1: error: no tile layer; the map has no layers"},
+        {"m.tmx",
+         head + R"(<objectgroup name="a"/><imagelayer name="b"><image source=""/></imagelayer>)" +
+             R"(<group name="g"><objectgroup name="c"/></group></map>)",
+         ":1: error: no tile layer; found: objectgroup \"a\", imagelayer \"b\", group \"g\", "
+         "objectgroup \"c\""},
+        {"m.tmx", head + many + "</map>",
+         ":1: error: no tile layer; found: objectgroup \"o0\", objectgroup \"o1\", "
+         "objectgroup \"o2\", objectgroup \"o3\", objectgroup \"o4\", objectgroup \"o5\", "
+         "objectgroup \"o6\", objectgroup \"o7\" and 2 more"},
+        {"m.tmj", jsonHead + "}", ": error: no tile layer; the map has no layers"},
+        {"m.tmj", jsonHead + R"(,"layers":[]})",
+         ":layers: error: no tile layer; the map has no layers"},
+        {"m.tmj",
+         jsonHead + R"(,"layers":[{"type":"group","name":"g","layers":[{"type":"objectgroup",)" +
+             R"("name":")" + std::string(50, 'x') + R"(","objects":[]}]}]})",
+         ":layers: error: no tile layer; found: group \"g\", objectgroup \"" +
+             std::string(40, 'x') + "...\""},
+    };
+    ScratchFolder folder;
+    const std::string output = folder.Path("out.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string input = folder.Write(c.file, B(c.text));
+        const ToolRun run = Import(input, output);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with(input + c.message)) << run.err;
+        EXPECT_FALSE(Exists(output));
+    }
+    // One empty tile layer is the empty level.
+    const std::string input = folder.Write(
+        "e.tmx", B(TmxFor(std::vector<uint32_t>(TILED_CELL_COUNT, 0), AllEncodings()[0]).Text()));
+    ASSERT_EQ(Import(input, output).status, 0);
+    EXPECT_EQ(ScratchFolder::Read(output), WrittenBytes(Field{}));
+}
+
+// A tileset file is read once however often, and by whatever names, the map names it: the
+// reader asks the loader about the file the kernel opened, not about the name.
+TEST(TiledImport, EachTilesetFileIsReadOnce) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("sets"));
+    const std::string tsx = std::string(R"(<tileset name="k" tilewidth="16" tileheight="16" )") +
+                            R"(tilecount="7" columns="7">)" + TSX_TILES + "</tileset>";
+    folder.Write("sets/k.tsx", B(tsx));
+    folder.Write("sets/copy.tsx", B(tsx));
+    std::filesystem::create_hard_link(folder.Path("sets/k.tsx"), folder.Path("sets/hard.tsx"));
+    std::filesystem::create_symlink("k.tsx", folder.Path("sets/soft.tsx"));
+    std::filesystem::create_symlink("sets", folder.Path("link"));
+    TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+    parts.tileset.clear();
+    uint32_t nFirstGid = 1;
+    for (int i = 0; i < 16; ++i) {
+        for (const char* name : {"sets/k.tsx", "sets/hard.tsx", "sets/soft.tsx", "link/k.tsx",
+                                 "./sets/../sets/k.tsx", "sets/copy.tsx"}) {
+            parts.tileset +=
+                "<tileset firstgid=\"" + std::to_string(nFirstGid) + "\" source=\"" + name + "\"/>";
+            nFirstGid += 100;
+        }
+    }
+    const std::string map = folder.Write("m.tmx", B(parts.Text()));
+    const TilesetLoader loader = ImportTilesetLoader(map);
+    std::vector<std::string> read;
+    const TilesetLoader counting = [&](const std::string& source, const auto& known,
+                                       size_t nMaxBytes, TilesetFile& file, std::string& error) {
+        const bool bOk = loader(source, known, nMaxBytes, file, error);
+        if (bOk && !file.bKnown) {
+            read.push_back(source);
+        }
+        return bOk;
+    };
+    Field field{};
+    TiledError error;
+    ASSERT_TRUE(
+        ReadTiledMap(ScratchFolder::Read(map), map, TiledFormat::Tmx, counting, field, error))
+        << FormatTiledError(error);
+    EXPECT_EQ(field, SampleField());
+    EXPECT_EQ(read, (std::vector<std::string>{"sets/k.tsx", "sets/copy.tsx"}));
+}
+
+// One import reads and decodes at most 32 MiB, whether in tileset files or in layers.
+TEST(TiledImport, OneImportReadsAndDecodesAtMost32MiB) {
+    ScratchFolder folder;
+    // Tileset files of 7 MiB each: four fit, five do not.
+    const std::string tsx = std::string(R"(<tileset name="k" tilewidth="16" tileheight="16" )") +
+                            R"(tilecount="7" columns="7"><!--)" +
+                            std::string(size_t{7} << 20, 'x') + "--></tileset>";
+    for (int i = 0; i < 5; ++i) {
+        folder.Write("set" + std::to_string(i) + ".tsx", B(tsx));
+    }
+    for (const int nSets : {4, 5}) {
+        SCOPED_TRACE(nSets);
+        TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+        for (int i = 0; i < nSets; ++i) {
+            parts.tileset += "<tileset firstgid=\"" + std::to_string(100 + i * 100) +
+                             "\" source=\"set" + std::to_string(i) + ".tsx\"/>";
+        }
+        const std::string map = folder.Write("sets.tmx", B(parts.Text()));
+        const ToolRun run = Import(map, folder.Path("out.txt"));
+        if (nSets == 4) {
+            EXPECT_EQ(run.status, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(
+                run.err.find(map + ":3: error: cannot read the tileset 'set4.tsx': the import "
+                                   "would read and decode more than 32 MiB in all; refused"),
+                std::string::npos)
+                << run.err;
+            EXPECT_FALSE(Exists(folder.Path("out.txt")));
+        }
+        std::filesystem::remove(folder.Path("out.txt"));
+    }
+    // Empty layers in zlib, each a few bytes that decode to a whole layer: 20,000 fit, 30,000 not.
+    const std::string empty =
+        "<layer width=\"26\" height=\"13\"><data encoding=\"base64\" compression=\"zlib\">" +
+        Base64(Deflate(Bytes(TILED_LAYER_BYTES, 0), 15)) + "</data></layer>";
+    for (const int nLayers : {20000, 30000}) {
+        SCOPED_TRACE(nLayers);
+        TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+        for (int i = 0; i < nLayers; ++i) {
+            parts.extra += empty;
+        }
+        const std::string map = folder.Write("layers.tmx", B(parts.Text()));
+        const ToolRun run = Import(map, folder.Path("out.txt"));
+        if (nLayers == 20000) {
+            EXPECT_EQ(run.status, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(map + ":21: error: the import would read and decode more than "
+                                         "32 MiB in all; refused"),
+                      std::string::npos)
+                << run.err.substr(0, 300);
+            EXPECT_FALSE(Exists(folder.Path("out.txt")));
+        }
+        std::filesystem::remove(folder.Path("out.txt"));
+    }
+}
+
+// Maps that once took time growing with the square of their size: lists of many objects and
+// objects of many members in JSON, a TMX tile with many attributes and properties, and many
+// layers, tiles and tilesets in both. The reader's count of the values, nodes and attributes it
+// visits must grow with the input: 8 times the input, at most 9 times the work.
+TEST(TiledImport, WorkGrowsInProportionToTheInput) {
+    const std::vector<uint32_t> gids = GidsOf(SampleField());
+    auto repeat = [](size_t n, const std::function<std::string(size_t)>& item,
+                     const char* separator) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) {
+            text += (i > 0 ? separator : "") + item(i);
+        }
+        return text;
+    };
+    auto kindOf = [](size_t i) { return std::string(1, KIND_CHARS[i % KIND_COUNT]); };
+    const struct {
+        const char* name;
+        TiledFormat format;
+        std::function<std::string(size_t)> map;
+    } cases[] = {
+        {"json: a list of empty objects", TiledFormat::Json,
+         [&](size_t n) {
+             JsonParts p = JsonFor(gids, AllEncodings()[0]);
+             p.map += ",\"properties\":[" +
+                      repeat(
+                          n, [](size_t) { return "{}"; }, ",") +
+                      "]";
+             return p.Text();
+         }},
+        {"json: an object of many members", TiledFormat::Json,
+         [&](size_t n) {
+             JsonParts p = JsonFor(gids, AllEncodings()[0]);
+             p.map += ",\"properties\":{" +
+                      repeat(
+                          n, [](size_t i) { return "\"k" + std::to_string(i) + "\":{}"; }, ",") +
+                      "}";
+             return p.Text();
+         }},
+        {"json: many layers", TiledFormat::Json,
+         [&](size_t n) {
+             JsonParts p = JsonFor(gids, AllEncodings()[0]);
+             p.extra =
+                 "," + repeat(
+                           n, [](size_t) { return R"({"type":"objectgroup","objects":[]})"; }, ",");
+             return p.Text();
+         }},
+        {"json: many tiles", TiledFormat::Json,
+         [&](size_t n) {
+             JsonParts p = JsonFor(gids, AllEncodings()[0]);
+             p.tileset = R"({"firstgid":1,"tilewidth":16,"tileheight":16,"tilecount":7,"tiles":[)" +
+                         repeat(
+                             n,
+                             [&](size_t i) {
+                                 return "{\"id\":" + std::to_string(i % KIND_COUNT) +
+                                        ",\"properties\":[{\"name\":\"kind\",\"value\":\"" +
+                                        kindOf(i) + "\"}]}";
+                             },
+                             ",") +
+                         "]}";
+             return p.Text();
+         }},
+        {"json: many tilesets", TiledFormat::Json,
+         [&](size_t n) {
+             JsonParts p = JsonFor(gids, AllEncodings()[0]);
+             p.tileset += "," + repeat(
+                                    n,
+                                    [](size_t i) {
+                                        return "{\"firstgid\":" + std::to_string(100 + i * 10) +
+                                               R"(,"tilewidth":16,"tileheight":16})";
+                                    },
+                                    ",");
+             return p.Text();
+         }},
+        {"tmx: a tile of many attributes and properties", TiledFormat::Tmx,
+         [&](size_t n) {
+             TmxParts p = TmxFor(gids, AllEncodings()[0]);
+             p.tileset = std::string(R"(<tileset firstgid="1" tilewidth="16" tileheight="16" )") +
+                         R"(tilecount="7" columns="7">)" + TSX_TILES + "<tile " +
+                         repeat(
+                             n, [](size_t i) { return "a" + std::to_string(i) + "=\"1\""; }, " ") +
+                         " id=\"0\"><properties>" +
+                         repeat(
+                             n, [](size_t) { return R"(<property name="kind" value="-"/>)"; }, "") +
+                         "</properties></tile></tileset>";
+             return p.Text();
+         }},
+        {"tmx: many layers", TiledFormat::Tmx,
+         [&](size_t n) {
+             TmxParts p = TmxFor(gids, AllEncodings()[0]);
+             p.extra = repeat(
+                 n, [](size_t) { return R"(<objectgroup name="o"/>)"; }, "");
+             return p.Text();
+         }},
+        {"tmx: many tilesets", TiledFormat::Tmx,
+         [&](size_t n) {
+             TmxParts p = TmxFor(gids, AllEncodings()[0]);
+             p.tileset += repeat(
+                 n,
+                 [](size_t i) {
+                     return "<tileset firstgid=\"" + std::to_string(100 + i * 10) +
+                            R"(" tilewidth="16" tileheight="16"/>)";
+                 },
+                 "");
+             return p.Text();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t steps[2] = {};
+        for (const size_t n : {size_t{2000}, size_t{16000}}) {
+            const std::string text = c.map(n);
+            Field field{};
+            TiledError error;
+            uint64_t& nSteps = steps[n == 2000 ? 0 : 1];
+            ASSERT_TRUE(ReadTiledMap(B(text), "m", c.format, nullptr, field, error, &nSteps))
+                << FormatTiledError(error);
+            EXPECT_EQ(field, SampleField());
+            EXPECT_GE(nSteps, n);  // the count sees every item
+        }
+        EXPECT_LE(steps[1], steps[0] * 9) << steps[0] << " then " << steps[1];
     }
 }
 
