@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "output_texts.h"
 #include "text_format.h"
-#include "texts.h"
 #include "tiled_layer_data.h"
 #include "tiled_map.h"
 #include "tiled_texts.h"
