@@ -57,9 +57,12 @@ bool IndexedField(const MapImage& image, std::vector<uint8_t>& indices,
     for (size_t y = 0; y < nHeight; ++y) {
         const uint8_t* src = image.data() + (nHeight - 1 - y) * nWidth * 3;
         for (size_t x = 0; x < nWidth; ++x, src += 3) {
-            uint32_t key = 0;
-            std::memcpy(&key, src, 3);  // two loads, where the bytes one by one take eleven steps
-            if (key != lastKey) {       // runs of one colour are the rule within a cell
+            // Two loads into registers: a key built in memory from narrower stores stalls the
+            // load that reads it back, a pixel at a time.
+            uint16_t low = 0;
+            std::memcpy(&low, src, 2);
+            const uint32_t key = uint32_t{low} | uint32_t{src[2]} << 16;
+            if (key != lastKey) {  // runs of one colour are the rule within a cell
                 uint32_t slot = (key * 2654435761U) >> 22;
                 while (keys[slot] != EMPTY && keys[slot] != key) {
                     slot = (slot + 1) & (SLOTS - 1);
