@@ -408,6 +408,7 @@ const DrawCase DRAWS[] = {
     {"inside the strip", 112, 16, 16, 16, 6, 0, 112, 16, 96, 0},
     {"last column and bottom row", 112, 16, 16, 16, 4, 0, 416, 208, 400, 192},
     {"cut at the right edge", 112, 16, 16, 16, 2, 0, 416, 208, 408, 0},
+    {"one pixel over the right edge", 112, 16, 16, 16, 2, 0, 416, 208, 401, 100},
     {"cut at the bottom edge", 112, 16, 16, 16, 2, 0, 416, 208, 0, 200},
     {"at the right edge: nothing", 112, 16, 16, 16, 1, 0, 416, 208, 416, 0},
     {"below the bottom: nothing", 112, 16, 16, 16, 1, 0, 416, 208, 0, 208},

@@ -185,6 +185,10 @@ std::vector<CheckCase> CheckCases() {
         {"cut in the rows", Cut(MakeBmp(s24), 54 + 336 * 2 + 5),
          "refused: the file ends after 2 of its 16 pixel rows; the whole picture needs 5430 "
          "bytes"},
+        {"cut in the rows after a gap",
+         Cut(Bmp(s24, [](BmpSpec& s) { s.gap = 10; }), 54 + 10 + 336 * 2 + 5),
+         "refused: the file ends after 2 of its 16 pixel rows; the whole picture needs 5440 "
+         "bytes"},
         {"10 bytes", Cut(MakeBmp(s24), 10),
          "refused: the file ends inside the 54 bytes that begin every BMP: it is not a BMP "
          "picture (10 bytes)"},
