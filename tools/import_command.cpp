@@ -26,30 +26,27 @@ bool ReadTiledFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         error = errno == EISDIR || errno == EINVAL ? TEXT_NOT_REGULAR : std::strerror(errno);
         return false;
     }
+    // The size is only a hint: the file may grow while it is read. The byte past it shows
+    // growth, and the buffer then doubles; a byte past the bound ends the read, whatever the
+    // size said, so one check holds for files too large and for files that grow.
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(nSize, TILED_MAX_FILE_BYTES)) + 1);
+    size_t n = 0;
+    for (;;) {
+        n += std::fread(bytes.data() + n, 1, bytes.size() - n, stream);
+        if (n < bytes.size() || n > TILED_MAX_FILE_BYTES) {
+            break;  // the end, a read error, or a byte past the bound
+        }
+        bytes.resize(std::min(n * 2, TILED_MAX_FILE_BYTES + 1));
+    }
     bool bOk = false;
-    if (nSize > TILED_MAX_FILE_BYTES) {
+    if (std::ferror(stream) != 0) {
+        error = std::strerror(errno);
+    } else if (n > TILED_MAX_FILE_BYTES) {
         error = TEXT_TILED_FILE_TOO_LARGE;
     } else {
-        // The size is only a hint: the file may grow while it is read. The byte past it shows
-        // growth, and the buffer then doubles, up to one byte past the bound.
-        bytes.resize(static_cast<size_t>(nSize) + 1);
-        size_t n = 0;
-        for (;;) {
-            n += std::fread(bytes.data() + n, 1, bytes.size() - n, stream);
-            if (n < bytes.size() || n > TILED_MAX_FILE_BYTES) {
-                break;  // the end, a read error, or a byte past the bound
-            }
-            bytes.resize(std::min(n * 2, TILED_MAX_FILE_BYTES + 1));
-        }
-        if (std::ferror(stream) != 0) {
-            error = std::strerror(errno);
-        } else if (n > TILED_MAX_FILE_BYTES) {
-            error = TEXT_TILED_FILE_TOO_LARGE;
-        } else {
-            bOk = true;
-        }
-        bytes.resize(bOk ? n : 0);
+        bOk = true;
     }
+    bytes.resize(bOk ? n : 0);
     std::fclose(stream);  // opened for reading only: nothing to lose on closing
     return bOk;
 }
