@@ -67,7 +67,8 @@ TEST(CommandLineHelp, AGroupHasHelpOfItsOwn) {
 
 namespace {
 
-// Words that are no command: "-" is a name, not an option, wherever a command is looked for.
+// Words the parser could not take, named as they were typed: "-" is a name, not an option,
+// wherever a command is looked for.
 TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-"}, "korridon-map: unknown command '-' (try 'korridon-map --help')\n"},
@@ -76,6 +77,12 @@ TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
         {{"sheet", "-x"},
          "korridon-map sheet: unknown option '-x' (try 'korridon-map sheet --help')\n"},
         {{"sheet"}, "korridon-map sheet: no command given (try 'korridon-map sheet --help')\n"},
+        // Given twice, the last without its value: named as the user typed that last one.
+        {{"render", "m.txt", "--output", "x.png", "-o"},
+         "korridon-map render: option '-o' needs a value (try 'korridon-map render --help')\n"},
+        {{"render", "m.txt", "-o", "x.png", "--output"},
+         "korridon-map render: option '--output' needs a value (try 'korridon-map render "
+         "--help')\n"},
     };
     for (const auto& [args, err] : cases) {
         const ToolRun run = RunTool(args);
