@@ -145,7 +145,7 @@ while IFS= read -r path; do
 done < <(find "$build/tests" -maxdepth 2 -type f -name '*_tests' -perm -u+x)
 
 # Runs the named test programs; prints "" when all pass, else the first failing test or what
-# went wrong.
+# went wrong. Each program takes seconds; a mutant that makes one hang is killed at 120.
 run_tests() {
     local name log out
     for name in "$@"; do
@@ -156,7 +156,7 @@ run_tests() {
         fi
         rm -rf "$work/home" && mkdir -p "$work/home"
         if (cd "$(dirname "${program[$name]}")" && HOME=$work/home QT_QPA_PLATFORM=offscreen \
-            timeout 600 "${program[$name]}" --gtest_fail_fast --gtest_brief=1) >"$log" 2>&1; then
+            timeout 120 "${program[$name]}" --gtest_fail_fast --gtest_brief=1) >"$log" 2>&1; then
             continue
         fi
         out=$(grep -m1 -oP '^\[  FAILED  \] \K[A-Za-z0-9_/.]+' "$log" || true)
