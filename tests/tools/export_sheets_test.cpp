@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "bmp_writer.h"
 #include "tiled_test_support.h"
 
@@ -68,6 +70,68 @@ TEST(ExportSheets, SheetsTooSmallForSevenTilesAreRefused) {
                                "x 16 pixels, seven 16 x 16 tiles in its top row\n");
         EXPECT_FALSE(std::filesystem::exists(folder.Path("level.tmx")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The tool as installed, in a folder of its own: T/bin/korridon-map, its sheet where the
+// installed tool looks for it. Run with its output in T/out.txt and T/err.txt; the status.
+class InstalledTool {
+  public:
+    explicit InstalledTool(const ScratchFolder& folder) : m_folder(folder) {
+        namespace fs = std::filesystem;
+        fs::create_directories(folder.Path("bin"));
+        m_tool = folder.Path("bin/korridon-map");
+        fs::copy_file(KORRIDON_MAP_PATH, m_tool);
+        fs::permissions(m_tool, fs::perms::owner_all);
+        m_sheet = folder.Path("bin/" KORRIDON_DATA_FROM_BIN "/sprite.bmp");
+        fs::create_directories(fs::path(m_sheet).parent_path());
+    }
+    const std::string& Sheet() const { return m_sheet; }
+
+    int Run(const std::string& cwd, const std::string& args) const {
+        const std::string command = "cd '" + cwd + "' && '" + m_tool + "' " + args + " >'" +
+                                    m_folder.Path("out.txt") + "' 2>'" + m_folder.Path("err.txt") +
+                                    "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Err() const { return ReadText(m_folder.Path("err.txt")); }
+
+  private:
+    const ScratchFolder& m_folder;
+    std::string m_tool;
+    std::string m_sheet;
+};
+
+// Without --sprites, export takes ./sprite.bmp, else the installed sheet, and names in the map
+// the one it loaded.
+TEST(ExportSheets, TheSheetFoundIsTheOneTheMapNames) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const InstalledTool tool(folder);
+    fs::create_directories(folder.Path("work"));
+    folder.Write("work/level.txt", WrittenBytes(SampleField()));
+
+    ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 2);
+    EXPECT_EQ(tool.Err(), "korridon-map: no sprite sheet found (./sprite.bmp, " + tool.Sheet() +
+                              "); a Tiled map needs one for its tileset\n");
+
+    folder.Write(fs::relative(tool.Sheet(), folder.Root()).string(),
+                 B(ReadText(KORRIDON_SOURCE_DIR "/assets/sprite.bmp")));
+    ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 0) << tool.Err();
+    const std::string installed =
+        fs::weakly_canonical(tool.Sheet()).lexically_relative(folder.Path("work")).string();
+    EXPECT_NE(ReadText(folder.Path("work/level.tmx")).find("source=\"" + installed + "\""),
+              std::string::npos)
+        << installed;
+
+    fs::copy_file(tool.Sheet(), folder.Path("work/sprite.bmp"));
+    ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 0) << tool.Err();
+    EXPECT_NE(ReadText(folder.Path("work/level.tmx")).find("source=\"sprite.bmp\""),
+              std::string::npos);
 }
 
 }  // namespace

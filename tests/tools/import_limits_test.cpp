@@ -1,5 +1,5 @@
-// import's bound on the files it reads, at the bound and one byte past it, for a map and for its
-// tileset; and its answer when the level cannot be saved.
+// import's reading of files: its bound, at the bound and one byte past it, for a map and for its
+// tileset; where it finds a tileset; and its answer when the level cannot be saved.
 
 #include <sys/stat.h>
 
@@ -76,6 +76,26 @@ TEST(ImportLimits, ASaveThatFailsIsStatusTwo) {
         EXPECT_EQ(run.out, "") << out;
         EXPECT_NE(run.err.find(out), std::string::npos) << run.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A tileset's source is relative to the map's folder unless it is absolute.
+TEST(ImportTilesets, AnAbsoluteSourceIsTakenAsItIs) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Path("maps"));
+    const std::string tileset = folder.Write(
+        "k.tsx", B(R"(<?xml version="1.0"?><tileset name="k" tilewidth="16" tileheight="16" )"
+                   R"(tilecount="7" columns="7"><image source="sprite.bmp" width="112" )"
+                   R"(height="16"/></tileset>)"));
+    TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+    parts.tileset = "<tileset firstgid=\"1\" source=\"" + tileset + "\"/>";
+    const std::string map = folder.Write("maps/m.tmx", B(parts.Text()));
+    const ToolRun run = Import(map, folder.Path("level.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ScratchFolder::Read(folder.Path("level.txt")), WrittenBytes(SampleField()));
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ std::vector<CheckCase> CheckCases() {
         {"2 planes", Bmp(s24, [](BmpSpec& s) { s.planes = 2; }),
          "refused: the header gives 2 colour planes; a BMP has 1 (width 112, height 16, 24 bits "
          "a pixel, compression 0 (none), info header 40 bytes, 0 colours, 2 planes)"},
+        {"0 planes", Bmp(s24, [](BmpSpec& s) { s.planes = 0; }),
+         "refused: the header gives 0 colour planes; a BMP has 1 (width 112, height 16, 24 bits "
+         "a pixel, compression 0 (none), info header 40 bytes, 0 colours, 0 planes)"},
         {"OS/2 header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 12; }),
          "refused: the 12-byte OS/2 header is not read"},
         {"width 0", Bmp(s24, [](BmpSpec& s) { s.width = 0; }),
@@ -207,6 +210,9 @@ std::vector<CheckCase> CheckCases() {
         {"100 wide", MakeBmp(Sheet24(100, 16)),
          "loads, but too small: the picture is 100 pixels wide; the seven frames need 112: '$' "
          "is drawn cut (width 100,"},
+        {"96 wide", MakeBmp(Sheet24(96, 16)),
+         "loads, but too small: the picture is 96 pixels wide; the seven frames need 112: '$' "
+         "is not drawn at all (width 96,"},
         {"90 wide", MakeBmp(Sheet24(90, 16)),
          "loads, but too small: the picture is 90 pixels wide; the seven frames need 112: '!' "
          "is drawn cut and '$' is not drawn at all"},
@@ -259,6 +265,10 @@ TEST(SheetCheckFiles, ExitStatusIsTheWorstFileAndEveryFileIsChecked) {
     EXPECT_NE(run.out.find("3 sheets checked: 1 with all seven frames, 1 too small, 1 refused\n"),
               std::string::npos)
         << run.out;
+
+    // One unreadable file makes it 2, whatever the others.
+    run = Check({good, missing});
+    EXPECT_EQ(run.status, 2);
 
     // A FIFO is refused at once instead of waiting for a writer, like a missing file or a folder.
     run = Check({missing, bad, fifo, folder.Root(), good});
@@ -480,6 +490,8 @@ std::vector<RefusedCase> RefusedCases() {
          "refused: the picture is 15 pixels high; the frames need 16\n"},
         {"wider than the editor reads", MakePng(Png(PNG_GREY, 1, 16385, 16)), 1,
          "refused: the picture is 16385 pixels wide; the editor reads at most 16384\n"},
+        {"at most wide, higher than the editor reads", Promised(16384, 16385), 1,
+         "refused: the picture is 16385 pixels high; the editor reads at most 16384\n"},
         {"a BMP", MakeBmp(Sheet24()), 2,
          "cannot read: not a PNG file but a BMP; 'korridon-map sheet check' says whether the "
          "editor loads it\n"},

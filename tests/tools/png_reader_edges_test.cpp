@@ -1,5 +1,5 @@
-// The PNG reader at its bound on each side, and its reading of the file's end: the chunks after
-// the picture are checked too, so a broken or missing end is no picture.
+// The PNG reader at its bound on each side; its reading of the file's end (the chunks after the
+// picture are checked too, so a broken or missing end is no picture); a palette's transparency.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ PngRead Read(const Bytes& png, RgbaPicture& picture, std::string& error) {
     return read;
 }
 
-TEST(PngBounds, EachSideUpToTheBoundAndNotOnePast) {
+TEST(PngReaderEdges, EachSideUpToTheBoundAndNotOnePast) {
     struct Case {
         uint32_t width, height;
         PngRead result;
@@ -50,7 +50,7 @@ TEST(PngBounds, EachSideUpToTheBoundAndNotOnePast) {
     }
 }
 
-TEST(PngBounds, TheFileIsReadToItsEnd) {
+TEST(PngReaderEdges, TheFileIsReadToItsEnd) {
     const Bytes whole = GreyPng(4, 4);
     ASSERT_GT(whole.size(), 12u);
     Bytes badEnd = whole;
@@ -65,6 +65,22 @@ TEST(PngBounds, TheFileIsReadToItsEnd) {
     EXPECT_EQ(Read(noEnd, picture, error), PngRead::BROKEN);
     EXPECT_EQ(error, "the file ends before the picture does");
     EXPECT_TRUE(picture.rgba.empty());
+}
+
+// tRNS gives a palette picture its alpha: one channel of it, not a second one added.
+TEST(PngReaderEdges, APalettesTransparencyIsItsAlpha) {
+    PngSpec spec;
+    spec.width = 3;
+    spec.height = 1;
+    spec.colourType = PNG_PALETTE;
+    spec.palette = {255, 0, 0, 0, 0, 255, 10, 20, 30};
+    spec.transparency = {0x80, 0x00};  // the third entry is opaque
+    spec.samples = {0, 1, 2};
+    RgbaPicture picture;
+    std::string error;
+    ASSERT_EQ(Read(MakePng(spec), picture, error), PngRead::OK) << error;
+    EXPECT_EQ(picture.rgba,
+              std::vector<uint8_t>({255, 0, 0, 0x80, 0, 0, 255, 0x00, 10, 20, 30, 0xFF}));
 }
 
 }  // namespace
