@@ -1,5 +1,5 @@
-// What the file dialogs hand back, at its edges: results other than OK and Cancel, a path of
-// exactly the buffer's size, a path with a NUL in it.
+// What the dialogs and questions hand back, at the edges: results other than OK and Cancel, a
+// path of exactly the buffer's size, a path with a NUL in it, answers other than Yes and No.
 
 #include <unistd.h>
 
@@ -65,6 +65,20 @@ TEST_F(MenuPaths, PathsThatDoNotFitWholeAreRefused) {
         EXPECT_EQ(services.m_nInvalidates, 0);
     }
     EXPECT_EQ(ReadWholeFile(level), "old");
+}
+
+// The questions act on Yes alone: any other answer, a box closed without one too, changes nothing.
+TEST_F(MenuPaths, OnlyYesClearsOrLeaves) {
+    const Field before = m_editor.m_field;
+    for (const int32_t answer : {IDNO, IDCANCEL, IDOK, 0}) {
+        m_services.m_messageAnswers.push_back(answer);
+        m_editor.OnClearField();
+        m_services.m_messageAnswers.push_back(answer);
+        m_editor.OnExit();
+    }
+    EXPECT_EQ(m_editor.m_field, before);
+    EXPECT_EQ(m_services.m_nInvalidates, 0);
+    EXPECT_EQ(m_services.m_nDestroys, 0);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
         {{"sheet", "-x"},
          "korridon-map sheet: unknown option '-x' (try 'korridon-map sheet --help')\n"},
         {{"sheet"}, "korridon-map sheet: no command given (try 'korridon-map sheet --help')\n"},
+        {{"render", "m.txt", "-o", "x.png", "--scale", "1:"},
+         "korridon-map render: scale '1:' is not a whole number from 1 to 16 (try 'korridon-map "
+         "render --help')\n"},
         // Given twice, the last without its value: named as the user typed that last one.
         {{"render", "m.txt", "--output", "x.png", "-o"},
          "korridon-map render: option '-o' needs a value (try 'korridon-map render --help')\n"},
