@@ -31,7 +31,7 @@ tests_for() {
         graphics/sheet_location.*) echo graphics_tests tools_tests tiled_tests app_tests ;;
         graphics/*) echo graphics_tests tools_tests tiled_tests ;;
         editor/*) echo editor_tests app_tests ;;
-        app/*) echo app_tests ;;
+        app/*) echo app_tests soak_tests ;;
         tools/diff_command.* | tools/merge_command.*) echo tools_tests tools_git_tests ;;
         tools/tiled_* | tools/export_command.* | tools/import_command.*)
             echo tiled_tests tiled_tools_tests ;;
