@@ -126,8 +126,6 @@ void CSpriteSheet::Reject() {
     m_nFrameHeight = 0;
     m_nFrameWidth = 0;
     m_nFrameOffset = 0;
-    m_nFrameLeft = 0;
-    m_nFrameTop = 0;
 }
 
 int32_t CSpriteSheet::LoadFrom(std::FILE* stream, SheetLoadReport* pReport) {

@@ -1,5 +1,6 @@
 #pragma once
-// The field image as a PNG file: 24-bit RGB, each pixel enlarged to a square of nScale pixels.
+// The field image as a PNG file, each pixel enlarged to a square of nScale pixels: 24-bit RGB, or
+// a palette of its colours when it has at most 256.
 
 #include <cstdint>
 #include <string>

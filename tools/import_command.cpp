@@ -110,7 +110,20 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_CANNOT_READ, options.input.c_str(), reason.c_str());
         return EXIT_TROUBLE;
     }
-    const TilesetLoader loader = ImportTilesetLoader(options.input);
+    // The external tilesets are inputs as much as the map: an output that is one of them must be
+    // refused like the map itself. Their identities come from the descriptors the loader opened.
+    std::vector<FileIdentity> inputs = InputIdentities({options.input});
+    const TilesetLoader loader = [&inputs, read = ImportTilesetLoader(options.input)](
+                                     const std::string& source,
+                                     const std::function<bool(const TiledFileId&)>& known,
+                                     size_t nMaxBytes, TilesetFile& tileset, std::string& why) {
+        if (!read(source, known, nMaxBytes, tileset, why)) {
+            return false;
+        }
+        inputs.push_back(
+            {static_cast<dev_t>(tileset.id.nDevice), static_cast<ino_t>(tileset.id.nInode)});
+        return true;
+    };
     Field field{};
     TiledError error;
     if (!ReadTiledMap(input.bytes, options.input, format, loader, field, error)) {
@@ -119,8 +132,7 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
         return EXIT_TROUBLE;
     }
-    return SaveMapOutput(options.output, field, nullptr, out, err,
-                         InputIdentities({options.input}));
+    return SaveMapOutput(options.output, field, nullptr, out, err, inputs);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -205,6 +206,11 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     for (const GroupInfo& group : Groups()) {
         addNode(tool.add_subcommand(group.name), group.name).pGroup = &group;
     }
+    // A command's options are made only when its name is one of the words given: a command runs
+    // only when named, and making every command's options would cost more than most commands'
+    // own work. The tree keeps every command, for the help and the usage errors.
+    std::vector<std::string_view> words(argv + std::min(argc, 1), argv + std::max(argc, 1));
+    std::sort(words.begin(), words.end());
     for (const CommandInfo* pInfo : Commands()) {
         const CommandInfo& info = *pInfo;
         const std::string path = info.path;
@@ -216,7 +222,9 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         CNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
         node.pInfo = &info;
         node.pApp->add_option("operands", node.operands);
-        node.run = info.Bind(*node.pApp, info);
+        if (std::binary_search(words.begin(), words.end(), path.substr(space + 1))) {
+            node.run = info.Bind(*node.pApp, info);
+        }
     }
 
     try {

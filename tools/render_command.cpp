@@ -61,7 +61,8 @@ extern const CommandInfo RENDER_COMMAND = {
     "render",
     "MAP -o OUT.png [--sprites SHEET.bmp] [--scale N]",
     "draw the field as a PNG picture",
-    "Draws the field as the editor shows it and writes it as a 24-bit PNG.",
+    "Draws the field as the editor shows it and writes it as a PNG, in 24-bit colour (with a\n"
+    "palette when the picture has at most 256 colours).",
     RENDER_OPTIONS,
     RENDER_OPERANDS,
     "0 when the picture was written, 2 when a file could not be read or written, or the sheet\n"

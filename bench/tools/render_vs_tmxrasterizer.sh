@@ -39,25 +39,29 @@ def fail(text):
     sys.exit(f"render_vs_tmxrasterizer.sh: {text}")
 
 def rgba(path):
-    """The PNG's pixels as rows of RGBA bytes (8-bit RGB or RGBA, not interlaced)."""
+    """The PNG's pixels as rows of RGBA bytes (8-bit RGB, RGBA or palette, not interlaced)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail(f"{path} is not a PNG")
-    pos, idat, head = 8, b"", None
+    pos, idat, head, palette, alpha = 8, b"", None, b"", b""
     while pos < len(data):
         size, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + size]
         if kind == b"IHDR":
             head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"tRNS":
+            alpha = body
         elif kind == b"IDAT":
             idat += body
         pos += 12 + size
     width, height, depth, colour, _, _, interlace = head
     if (width, height) != (416, 208):
         fail(f"{path} is {width} x {height}, not 416 x 208")
-    if depth != 8 or colour not in (2, 6) or interlace:
+    if depth != 8 or colour not in (2, 3, 6) or interlace:
         fail(f"{path}: a PNG layout this check does not read")
-    step = 3 if colour == 2 else 4
+    step = {2: 3, 3: 1, 6: 4}[colour]
     raw, stride, rows, prev = zlib.decompress(idat), width * step, [], bytearray(width * step)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -74,8 +78,13 @@ def rgba(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line if step == 4 else bytearray(
-            b for x in range(width) for b in (*line[x * 3:x * 3 + 3], 255)))
+        if step == 4:
+            rows.append(line)
+        elif step == 3:
+            rows.append(bytearray(b for x in range(width) for b in (*line[x * 3:x * 3 + 3], 255)))
+        else:
+            rows.append(bytearray(b for i in line for b in (
+                *palette[i * 3:i * 3 + 3], alpha[i] if i < len(alpha) else 255)))
         prev = line
     return rows
 

@@ -81,6 +81,7 @@ const ValidCase VALID[] = {
     {"24-bit widest", Spec24(16384, 1)},
     {"24-bit, 124-byte info header", With(Spec24(6, 4), [](BmpSpec& s) { s.infoSize = 124; })},
     {"24-bit, rows after a gap", With(Spec24(3, 2), [](BmpSpec& s) { s.gap = 10; })},
+    {"24-bit, rows after a gap of one byte", With(Spec24(3, 2), [](BmpSpec& s) { s.gap = 1; })},
     {"24-bit, bfOffBits inside the headers",
      With(Spec24(3, 2), [](BmpSpec& s) { s.offBits = 20; })},
     {"24-bit, any signature", With(Spec24(2, 2), [](BmpSpec& s) { s.signature = 0x5858; })},
@@ -93,6 +94,7 @@ const ValidCase VALID[] = {
     {"8-bit, two-entry table, other indices black",
      With(Spec8(13, 3, 2), [](BmpSpec& s) { s.gap = 3; })},
     {"8-bit, short table, bfOffBits 0", With(Spec8(5, 2, 16), [](BmpSpec& s) { s.offBits = 0; })},
+    {"8-bit, all 256 colours counted", With(Spec8(5, 2), [](BmpSpec& s) { s.clrUsed = 256; })},
     {"8-bit, 108-byte info header", With(Spec8(7, 3), [](BmpSpec& s) { s.infoSize = 108; })},
 };
 
@@ -406,6 +408,7 @@ const DrawCase DRAWS[] = {
     {"inside the strip", 112, 16, 16, 16, 6, 0, 112, 16, 96, 0},
     {"last column and bottom row", 112, 16, 16, 16, 4, 0, 416, 208, 400, 192},
     {"cut at the right edge", 112, 16, 16, 16, 2, 0, 416, 208, 408, 0},
+    {"one pixel over the right edge", 112, 16, 16, 16, 2, 0, 416, 208, 401, 100},
     {"cut at the bottom edge", 112, 16, 16, 16, 2, 0, 416, 208, 0, 200},
     {"at the right edge: nothing", 112, 16, 16, 16, 1, 0, 416, 208, 416, 0},
     {"below the bottom: nothing", 112, 16, 16, 16, 1, 0, 416, 208, 0, 208},

@@ -159,7 +159,7 @@ std::set<std::string> Complete(const std::string& folder, const std::vector<std:
 
 TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
     ScratchFolder folder;
-    for (const char* name : {"a.txt", "b.bmp", "c.png", "d.json"}) {
+    for (const char* name : {"a.txt", "b.bmp", "c.png", "d.json", "e.tmx", "f.tmj"}) {
         folder.Write(name, {});
     }
     std::filesystem::create_directory(folder.Path("levels"));
@@ -178,6 +178,14 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         {{"korridon-map", "sheet", "preview", "b.bmp", "-o", ""}, {"c.png", "levels"}},
         {{"korridon-map", "sheet", "convert", ""}, {"c.png", "levels"}},
         {{"korridon-map", "sheet", "convert", "c.png", "--output", ""}, {"b.bmp", "levels"}},
+        {{"korridon-map", "sheet", "--"}, {"--help"}},
+        {{"korridon-map", "check", "--quiet", ""}, {"a.txt", "levels"}},
+        {{"korridon-map", "diff", "a.txt", "--png", ""}, {"c.png", "levels"}},
+        {{"korridon-map", "import", ""}, {"d.json", "e.tmx", "f.tmj", "levels"}},
+        {{"korridon-map", "import", "e.tmx", "-o", ""}, {"a.txt", "levels"}},
+        {{"korridon-map", "export", "a.txt", "-o", ""}, {"d.json", "e.tmx", "f.tmj", "levels"}},
+        {{"korridon-map", "export", "a.txt", "--tileset", ""},
+         {"a.txt", "b.bmp", "c.png", "d.json", "e.tmx", "f.tmj", "levels"}},
     };
     for (const auto& [words, expected] : cases) {
         EXPECT_EQ(Complete(folder.Root(), words), expected) << testing::PrintToString(words);

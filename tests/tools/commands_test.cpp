@@ -161,13 +161,18 @@ TEST(Normalize, RewritesOddFilesAndLeavesCleanOnesUntouched) {
     const std::string clean = folder.Write("clean.txt", CLEAN);
     const std::string odd = folder.Write("odd.txt", CR_ONLY);
     const std::string lower = folder.Write("lower.txt", B("pc"));
+    // The written form with an empty line after it: the same level, but not the written form.
+    Bytes extraLine = CLEAN;
+    extraLine.insert(extraLine.end(), {'\r', '\n'});
+    const std::string tail = folder.Write("tail.txt", extraLine);
     MakeOld(clean);
     const struct stat before = StatOf(clean);
 
-    const ToolRun run = RunTool({"normalize", clean, odd, lower});
+    const ToolRun run = RunTool({"normalize", clean, odd, lower, tail});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, odd + ": normalized\n" + lower + ": normalized\n");
+    EXPECT_EQ(run.out, odd + ": normalized\n" + lower + ": normalized\n" + tail + ": normalized\n");
     EXPECT_EQ(ScratchFolder::Read(odd), CLEAN);
+    EXPECT_EQ(ScratchFolder::Read(tail), CLEAN);
     Field pc{};
     pc[0][0] = CELL_P;
     pc[0][1] = CELL_C;

@@ -43,9 +43,17 @@ class GitTest : public testing::Test {
         }
         ASSERT_EQ(setenv("GIT_PAGER", "cat", 1), 0);
         ASSERT_EQ(setenv("LC_ALL", "C", 1), 0);  // git's own messages, untranslated
-        m_repo = m_folder.Path("repo");
+        MakeRepo("repo", "sha1");
+    }
+
+    // A repository with the tool set up and the base level committed, as m_repo.
+    void MakeRepo(const std::string& name, const std::string& objectFormat) {
+        m_repo = m_folder.Path(name);
         const std::string tool = ShellQuoted(KORRIDON_MAP_PATH);
-        ASSERT_EQ(Run({"git", "-c", "init.defaultBranch=main", "init", "-q", m_repo}), 0);
+        ASSERT_EQ(Run({"git", "-c", "init.defaultBranch=main", "init", "-q",
+                       "--object-format=" + objectFormat, m_repo}),
+                  0)
+            << m_err;
         for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
                  {"user.name", "Level Designer"},
                  {"user.email", "designer@example.org"},
@@ -295,6 +303,29 @@ TEST_F(GitTest, ATheirsThatEndsEarlyLeavesOursAsItWas) {
     EXPECT_NE(m_out.find("CONFLICT (content): Merge conflict in level.txt"), std::string::npos)
         << m_out;
     EXPECT_EQ(LevelBytes(), Written(ours));
+}
+
+// git names objects by 40 hex digits in a SHA-1 repository and by 64 in a SHA-256 one, and calls
+// the diff for a deleted file and for a change of mode alone as well.
+TEST_F(GitTest, DiffOfDeletedFilesAndModeChangesInBothObjectFormats) {
+    for (const std::string format : {"sha1", "sha256"}) {
+        SCOPED_TRACE(format);
+        MakeRepo("repo-" + format, format);
+        ASSERT_EQ(chmod((m_repo + "/level.txt").c_str(), 0755), 0);
+        ASSERT_EQ(Git({"diff"}), 0) << m_err;
+        EXPECT_EQ(m_out, "level.txt: 0 cells changed\n");
+        EXPECT_EQ(m_err, "");
+
+        ASSERT_EQ(Git({"rm", "-q", "-f", "level.txt"}), 0) << m_err;
+        ASSERT_EQ(Git({"diff", "--cached"}), 0) << m_err;
+        EXPECT_EQ(m_err, "");
+        const std::string summary =
+            "level.txt: " + std::to_string(364 - 13 * 2 - CountKind(m_base, CELL_EMPTY)) +
+            " cells changed (deleted file)\n";
+        ASSERT_GE(m_out.size(), summary.size());
+        EXPECT_EQ(m_out.substr(m_out.size() - summary.size()), summary);
+        EXPECT_EQ(m_out.rfind("level.txt:1:", 0), 0u) << m_out;
+    }
 }
 
 }  // namespace

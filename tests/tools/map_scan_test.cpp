@@ -115,6 +115,7 @@ TEST(CheckDiagnostics, EachProblemIsReportedOnceAtItsPlace) {
          B("PP\r\n.."),
          {W("1:3", shortLine(2)), W("2:3", shortLine(2)), W("2:3", noEnd), W("2:3", missing(2))}},
         {"empty file", B(""), {W("1:1", missing(0))}},
+        {"twelve lines", Bytes(written.begin(), written.end() - 28), {W("13:1", missing(12))}},
         {"CR CR LF",
          B("P\r\r\nC"),
          {W("1:2", shortLine(1)), W("1:2", noLf), W("2:1", shortLine(0)), W("3:2", shortLine(1)),

@@ -156,6 +156,12 @@ TEST_F(OutputFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(::link(m_png.c_str(), hard.c_str()), 0);
     const std::string sheetTsx = m_folder.Path("sheet.tsx");
     ASSERT_EQ(::link(m_sheet.c_str(), sheetTsx.c_str()), 0);
+    // A map whose tileset is a file of its own, which import reads as much as the map.
+    const std::string externalMap = m_folder.Path("external.tmx");
+    const std::string externalSet = m_folder.Path("external.tsx");
+    const ToolRun exported = RunTool(
+        {"export", m_map, "--sprites", m_sheet, "-o", externalMap, "--tileset", externalSet});
+    ASSERT_EQ(exported.status, 0) << exported.err;
     const struct {
         std::vector<std::string> args;
         std::string output;  // as the message names it
@@ -174,6 +180,7 @@ TEST_F(OutputFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
          sheetTsx,
          "write"},
         {{"import", m_tiled, "-o", m_tiled}, m_tiled, "save"},
+        {{"import", externalMap, "-o", externalSet}, externalSet, "save"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());

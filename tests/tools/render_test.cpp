@@ -39,11 +39,20 @@ std::unique_ptr<MapImage> Composed(const Field& field, const std::string& sheetP
     return image;
 }
 
-// Every PNG pixel against the composed pixel it was scaled from; the PNG is 8-bit RGB.
+// The PNG's colour type: 2 for RGB, 3 for a palette.
+int ColourType(const std::string& png) {
+    return png.size() > 25 ? png[25] : -1;
+}
+
+// Every PNG pixel against the composed pixel it was scaled from; the PNG is 8-bit RGB, or a
+// palette of the picture's colours when it has few.
 void ExpectPngShows(const std::string& png, const MapImage& image, int32_t nScale) {
     ASSERT_GT(png.size(), 26u);
-    EXPECT_EQ(png[24], 8) << "bit depth";
-    EXPECT_EQ(png[25], 2) << "colour type: RGB";
+    if (ColourType(png) == 2) {
+        EXPECT_EQ(png[24], 8) << "bit depth";
+    } else {
+        EXPECT_EQ(ColourType(png), 3) << "colour type: RGB or palette";
+    }
     Decoded decoded;
     ASSERT_TRUE(DecodePng(png, decoded));
     ASSERT_EQ(decoded.width, static_cast<uint32_t>(MAP_IMAGE_WIDTH * nScale));
@@ -74,16 +83,26 @@ class Render : public testing::Test {
     std::string m_sheet;
 };
 
+// A sheet of many colours makes an RGB picture; one of few, as drawn sheets are, a palette one.
 TEST_F(Render, PngShowsTheComposedImageAtEveryScale) {
-    const auto image = Composed(SampleField(), m_sheet);
-    for (int32_t nScale : {1, 3, 16}) {
-        const std::string png = m_folder.Path("out.png");
-        const ToolRun run = RunTool(
-            {"render", m_map, "-o", png, "--sprites", m_sheet, "--scale", std::to_string(nScale)});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, "");
-        ExpectPngShows(FileText(png), *image, nScale);
+    Bytes few = SpriteSheetBmp();
+    for (size_t i = 54; i < few.size(); ++i) {
+        few[i] &= 0xE0;  // a hundred colours or so
+    }
+    const std::string fewSheet = m_folder.Write("few.bmp", few);
+    for (const auto& [sheet, nColourType] : {std::pair{m_sheet, 2}, std::pair{fewSheet, 3}}) {
+        const auto image = Composed(SampleField(), sheet);
+        for (int32_t nScale : {1, 3, 16}) {
+            SCOPED_TRACE(sheet + " at scale " + std::to_string(nScale));
+            const std::string png = m_folder.Path("out.png");
+            const ToolRun run = RunTool({"render", m_map, "-o", png, "--sprites", sheet, "--scale",
+                                         std::to_string(nScale)});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(ColourType(FileText(png)), nColourType);
+            ExpectPngShows(FileText(png), *image, nScale);
+        }
     }
 }
 

@@ -163,6 +163,9 @@ std::vector<CheckCase> CheckCases() {
         {"2 planes", Bmp(s24, [](BmpSpec& s) { s.planes = 2; }),
          "refused: the header gives 2 colour planes; a BMP has 1 (width 112, height 16, 24 bits "
          "a pixel, compression 0 (none), info header 40 bytes, 0 colours, 2 planes)"},
+        {"0 planes", Bmp(s24, [](BmpSpec& s) { s.planes = 0; }),
+         "refused: the header gives 0 colour planes; a BMP has 1 (width 112, height 16, 24 bits "
+         "a pixel, compression 0 (none), info header 40 bytes, 0 colours, 0 planes)"},
         {"OS/2 header", Bmp(s24, [](BmpSpec& s) { s.infoSize = 12; }),
          "refused: the 12-byte OS/2 header is not read"},
         {"width 0", Bmp(s24, [](BmpSpec& s) { s.width = 0; }),
@@ -190,6 +193,10 @@ std::vector<CheckCase> CheckCases() {
         {"cut in the rows", Cut(MakeBmp(s24), 54 + 336 * 2 + 5),
          "refused: the file ends after 2 of its 16 pixel rows; the whole picture needs 5430 "
          "bytes"},
+        {"cut in the rows after a gap",
+         Cut(Bmp(s24, [](BmpSpec& s) { s.gap = 10; }), 54 + 10 + 336 * 2 + 5),
+         "refused: the file ends after 2 of its 16 pixel rows; the whole picture needs 5440 "
+         "bytes"},
         {"10 bytes", Cut(MakeBmp(s24), 10),
          "refused: the file ends inside the 54 bytes that begin every BMP: it is not a BMP "
          "picture (10 bytes)"},
@@ -208,6 +215,9 @@ std::vector<CheckCase> CheckCases() {
         {"100 wide", MakeBmp(Sheet24(100, 16)),
          "loads, but too small: the picture is 100 pixels wide; the seven frames need 112: '$' "
          "is drawn cut (width 100,"},
+        {"96 wide", MakeBmp(Sheet24(96, 16)),
+         "loads, but too small: the picture is 96 pixels wide; the seven frames need 112: '$' "
+         "is not drawn at all (width 96,"},
         {"90 wide", MakeBmp(Sheet24(90, 16)),
          "loads, but too small: the picture is 90 pixels wide; the seven frames need 112: '!' "
          "is drawn cut and '$' is not drawn at all"},
@@ -260,6 +270,10 @@ TEST(SheetCheckFiles, ExitStatusIsTheWorstFileAndEveryFileIsChecked) {
     EXPECT_NE(run.out.find("3 sheets checked: 1 with all seven frames, 1 too small, 1 refused\n"),
               std::string::npos)
         << run.out;
+
+    // One unreadable file makes it 2, whatever the others.
+    run = Check({good, missing});
+    EXPECT_EQ(run.status, 2);
 
     // A FIFO is refused at once instead of waiting for a writer, like a missing file or a folder.
     run = Check({missing, bad, fifo, folder.Root(), good});
@@ -638,6 +652,8 @@ std::vector<RefusedCase> RefusedCases() {
         {"one row past 64 MiB decoded", Promised(4096, 4097, 1, PNG_GREY), 1,
          "refused: the picture is 4096 x 4097 pixels, 67125248 bytes decoded at 4 a pixel; sheet "
          "convert decodes at most 67108864 (64 MiB)\n"},
+        {"at most wide, higher than the editor reads", Promised(16384, 16385), 1,
+         "refused: the picture is 16385 pixels high; the editor reads at most 16384\n"},
         {"a BMP", MakeBmp(Sheet24()), 2,
          "cannot read: not a PNG file but a BMP; 'korridon-map sheet check' says whether the "
          "editor loads it\n"},

@@ -1,0 +1,98 @@
+// korridon-map's command line beyond single options: an option given twice, --version beside a
+// command, and the help of a group of commands.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "png_test_support.h"
+#include "tool_test_support.h"
+
+namespace {
+
+// The last of an option given twice counts, for numbers and for values alike, so that an alias or
+// a script's default can be overridden by appending.
+TEST(CommandLineTwice, TheLastValueCounts) {
+    ScratchFolder folder;
+    const std::string map = folder.Write("level.txt", WrittenBytes(SampleField()));
+    const std::string sheet = folder.Write("sheet.bmp", SpriteSheetBmp());
+    const std::string first = folder.Path("first.png");
+    const std::string second = folder.Path("second.png");
+    const ToolRun run = RunTool({"render", map, "--sprites", folder.Path("none.bmp"), "--sprites",
+                                 sheet, "--scale", "3", "--scale", "2", "-o", first, "-o", second});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(access(first.c_str(), F_OK), 0) << "the first output was written";
+    const Bytes bytes = ScratchFolder::Read(second);
+    Decoded png;
+    ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), png));
+    EXPECT_EQ(png.width, 416u * 2);
+    EXPECT_EQ(png.height, 208u * 2);
+}
+
+// --version is the tool's own option: before a command it is no request for the version, and the
+// command runs as if it were not there.
+TEST(CommandLineVersion, BeforeACommandTheCommandRuns) {
+    ScratchFolder folder;
+    const std::string map = folder.Write("level.txt", WrittenBytes(SampleField()));
+    const ToolRun run = RunTool({"--version", "check", map});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file checked, 1 clean, 0 diagnostics\n");
+}
+
+// A group's help lists its own commands and no --version; the tool's lists the group as one line.
+TEST(CommandLineHelp, AGroupHasHelpOfItsOwn) {
+    ToolRun run = RunTool({"sheet", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "Usage: korridon-map sheet COMMAND [OPTION]... [FILE]...\n"
+              "Check, preview and make sprite sheets.\n"
+              "\n"
+              "Commands:\n"
+              "  check FILE...  say whether the editor loads each sprite sheet, and if not, why\n"
+              "  preview SHEET  draw a sheet's seven frames as the tool strip shows them\n"
+              "  convert PNG    make a sheet the editor loads from a PNG picture\n"
+              "\n"
+              "  --help     show this help, or a command's help after the command\n");
+
+    run = RunTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n  sheet COMMAND "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("preview SHEET"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  --version  show the version\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Words the parser could not take, named as they were typed: "-" is a name, not an option,
+// wherever a command is looked for.
+TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-"}, "korridon-map: unknown command '-' (try 'korridon-map --help')\n"},
+        {{"sheet", "-"},
+         "korridon-map sheet: unknown command '-' (try 'korridon-map sheet --help')\n"},
+        {{"sheet", "-x"},
+         "korridon-map sheet: unknown option '-x' (try 'korridon-map sheet --help')\n"},
+        {{"sheet"}, "korridon-map sheet: no command given (try 'korridon-map sheet --help')\n"},
+        {{"render", "m.txt", "-o", "x.png", "--scale", "1:"},
+         "korridon-map render: scale '1:' is not a whole number from 1 to 16 (try 'korridon-map "
+         "render --help')\n"},
+        // Given twice, the last without its value: named as the user typed that last one.
+        {{"render", "m.txt", "--output", "x.png", "-o"},
+         "korridon-map render: option '-o' needs a value (try 'korridon-map render --help')\n"},
+        {{"render", "m.txt", "-o", "x.png", "--output"},
+         "korridon-map render: option '--output' needs a value (try 'korridon-map render "
+         "--help')\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
