@@ -38,6 +38,7 @@ std::string LowerEnding(const std::string& path) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return end;
 }
+
 }  // namespace
 
 namespace tiled_read {
