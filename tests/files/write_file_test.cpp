@@ -123,9 +123,17 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     }
     const std::string link = m_shared + "/level.txt";
     const std::string own = m_dir + "/own.txt";  // root's, in root's folder, into the shared one
-    const std::string nobodys = m_dir + "/nobodys";  // a sticky folder that nobody owns
-    ASSERT_EQ(mkdir(nobodys.c_str(), 01777), 0);
-    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    // Folders given their bits by chmod, as mkdir's are cut by the umask.
+    const auto makeFolder = [&](const std::string& name, mode_t mode, uid_t owner) {
+        const std::string path = m_dir + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(chown(path.c_str(), owner, NOGROUP), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path + "/l.txt";
+    };
+    const std::string nobodys = makeFolder("nobodys", 01777, NOBODY);  // shared, nobody's
+    const std::string open = makeFolder("open", 0777, 0);              // everyone's, not sticky
+    const std::string sticky = makeFolder("sticky", 01755, 0);         // sticky, root's alone
     const struct {
         const char* szName;
         std::string path;      // written
@@ -136,8 +144,12 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     } cases[] = {
         {"another user's link", link, link, NOBODY, false, link},
         {"the writer's own link", link, link, 0, true, ""},
-        {"the folder owner's link", nobodys + "/l.txt", nobodys + "/l.txt", NOBODY, true, ""},
+        {"the folder owner's link", nobodys, nobodys, NOBODY, true, ""},
         {"another user's link at the end of a chain", own, link, NOBODY, false, link},
+        {"another user's link in a folder everyone writes, not sticky", open, open, NOBODY, true,
+         ""},
+        {"another user's link in a sticky folder only root writes", sticky, sticky, NOBODY, true,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -167,6 +179,16 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
         unlink(c.linkPath.c_str());
     }
     EXPECT_EQ(Entries(m_shared), std::set<std::string>{});
+
+    // An ordinary user's own link in root's shared folder is theirs to follow.
+    const std::string mine = m_dir + "/nobodys/mine.txt";
+    EXPECT_EQ(AsNobody([&] {
+                  return WriteWholeFile(mine, OLD) && symlink(mine.c_str(), link.c_str()) == 0
+                             ? Write(link, NEW)
+                             : 100;
+              }),
+              0);
+    EXPECT_EQ(ReadWholeFile(mine), NEW);
 }
 
 // ---- races: the hook changes the files between two steps
