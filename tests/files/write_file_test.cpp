@@ -361,6 +361,42 @@ TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
     }
 }
 
+std::string g_watched;
+bool g_bTemporarySeen = false;
+
+// Before the new file has its name, the folder holds no more than the target.
+int WatchFolder(SaveStep step) {
+    if (step < SaveStep::NameNew) {
+        for (const std::string& name : Entries(g_watched)) {
+            g_bTemporarySeen = g_bTemporarySeen || name != "out.txt";
+        }
+    }
+    return 0;
+}
+
+// An ordinary user's new file is written unnamed too (linked in through /proc, which needs no
+// privilege), so the folder never shows a half-made temporary, new file or replaced.
+TEST_F(WriteFileTest, AnOrdinaryUsersWriteNeverShowsATemporary) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become nobody";
+    }
+    const std::string nobodys = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(nobodys.c_str(), 0700), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    const std::string out = nobodys + "/out.txt";
+    g_watched = nobodys;
+    SetSaveStepHook(WatchFolder);
+    for (const std::string& content : {OLD, NEW}) {  // made, then replaced
+        EXPECT_EQ(AsNobody([&] {
+                      const int err = Write(out, content);
+                      return err != 0 ? err : g_bTemporarySeen ? 100 : 0;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    EXPECT_EQ(Entries(nobodys), std::set<std::string>{"out.txt"});
+}
+
 // The rule for a file that may not be written is the same for every user: nobody's write
 // over root's file, and over their own file without write bits, is refused, as root's is.
 TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
@@ -412,6 +448,16 @@ TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A magic link of /proc leads to a pipe only when the kernel follows it: its text is no path.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    EXPECT_EQ(Write("/proc/self/fd/" + std::to_string(ends[1]), NEW, direct), 0);
+    got.assign(NEW.size(), '\0');
+    EXPECT_EQ(read(ends[0], got.data(), got.size()), static_cast<ssize_t>(NEW.size()));
+    EXPECT_EQ(got, NEW);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace
