@@ -30,6 +30,7 @@ constexpr gid_t NOGROUP = 65534;
 const std::string OLD = "the old content\n";
 const std::string NEW = "the new content, longer than the old\n";
 const std::string THEIRS = "another writer's content\n";
+const std::string SAME_SIZE = "theirs, as long\n";  // as many bytes as OLD
 const std::string SECRET = "root's own file\n";
 
 std::string ReadWholeFile(const std::string& path) {
@@ -294,13 +295,18 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
     const struct {
         const char* szName;
         std::function<void()> change;
+        std::string theirs;
     } writers[] = {
         {"saved by rename",
          [&] {
              ASSERT_TRUE(WriteWholeFile(m_dir + "/theirs.new", THEIRS));
              ASSERT_EQ(rename((m_dir + "/theirs.new").c_str(), out.c_str()), 0);
-         }},
-        {"rewritten in place", [&] { ASSERT_TRUE(WriteWholeFile(out, THEIRS)); }},
+         },
+         THEIRS},
+        {"rewritten in place", [&] { ASSERT_TRUE(WriteWholeFile(out, THEIRS)); }, THEIRS},
+        // within the same second, so that only the nanoseconds tell
+        {"rewritten in place with as many bytes",
+         [&] { ASSERT_TRUE(WriteWholeFile(out, SAME_SIZE)); }, SAME_SIZE},
     };
     for (const auto& writer : writers) {
         for (int step = 0; step <= LAST_STEP; ++step) {
@@ -316,12 +322,12 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
                 EXPECT_EQ(now, NEW);
             } else if (err == 0) {
                 // Done before they came, or theirs came after the exchange and stays.
-                EXPECT_TRUE(now == NEW || now == THEIRS) << now;
-                EXPECT_TRUE(now == THEIRS || step >= static_cast<int>(SaveStep::RemoveOld))
+                EXPECT_TRUE(now == NEW || now == writer.theirs) << now;
+                EXPECT_TRUE(now == writer.theirs || step >= static_cast<int>(SaveStep::RemoveOld))
                     << "their save was lost";
             } else {
                 EXPECT_EQ(err, WRITE_FILE_CHANGED);
-                EXPECT_EQ(now, THEIRS);
+                EXPECT_EQ(now, writer.theirs);
             }
             EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
         }
@@ -395,6 +401,13 @@ TEST_F(WriteFileTest, AnOrdinaryUsersWriteNeverShowsATemporary) {
     }
     EXPECT_EQ(ReadWholeFile(out), NEW);
     EXPECT_EQ(Entries(nobodys), std::set<std::string>{"out.txt"});
+
+    // Root's file that everyone may write, in root's folder: rewritten where it is.
+    const std::string roots = m_dir + "/roots.txt";
+    ASSERT_TRUE(WriteWholeFile(roots, OLD));
+    ASSERT_EQ(chmod(roots.c_str(), 0666), 0);
+    EXPECT_EQ(AsNobody([&] { return Write(roots, NEW); }), 0);
+    EXPECT_EQ(ReadWholeFile(roots), NEW);
 }
 
 // The rule for a file that may not be written is the same for every user: nobody's write
