@@ -410,6 +410,33 @@ TEST_F(WriteFileTest, AnOrdinaryUsersWriteNeverShowsATemporary) {
     EXPECT_EQ(ReadWholeFile(roots), NEW);
 }
 
+std::string g_appearing;  // made by another writer at the rename, when set
+
+int NoUnnamedFiles(SaveStep step) {
+    if (step == SaveStep::CreateUnnamed) {
+        return EOPNOTSUPP;
+    }
+    if (step == SaveStep::Replace && !g_appearing.empty()) {
+        EXPECT_TRUE(WriteWholeFile(g_appearing, THEIRS));
+    }
+    return 0;
+}
+
+// Where the folder cannot hold unnamed files, a new file is written under a fresh name and
+// renamed to its own, but only where no file came meanwhile.
+TEST_F(WriteFileTest, WithoutUnnamedFilesANewFileIsRenamedInOnlyWhereNoneCameMeanwhile) {
+    const std::string out = m_dir + "/out.txt";
+    SetSaveStepHook(NoUnnamedFiles);
+    g_appearing.clear();
+    EXPECT_EQ(Write(out, NEW), 0);
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    ASSERT_EQ(unlink(out.c_str()), 0);
+    g_appearing = out;
+    EXPECT_EQ(Write(out, NEW), EEXIST);
+    EXPECT_EQ(ReadWholeFile(out), THEIRS);
+    EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
+}
+
 // The rule for a file that may not be written is the same for every user: nobody's write
 // over root's file, and over their own file without write bits, is refused, as root's is.
 TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
