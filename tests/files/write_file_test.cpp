@@ -380,9 +380,11 @@ int WatchFolder(SaveStep step) {
     return 0;
 }
 
-// An ordinary user's new file is written unnamed too (linked in through /proc, which needs no
-// privilege), so the folder never shows a half-made temporary, new file or replaced.
-TEST_F(WriteFileTest, AnOrdinaryUsersWriteNeverShowsATemporary) {
+// An ordinary user's new file is written unnamed too (linked in through /proc where the kernel
+// wants privilege to link a descriptor), so the folder never shows a half-made temporary, new
+// file or replaced; and their write goes through wherever the file's and the folder's bits let
+// it: a folder they may not list, a file they may write in a folder they may not.
+TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporary) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to become nobody";
     }
@@ -401,6 +403,17 @@ TEST_F(WriteFileTest, AnOrdinaryUsersWriteNeverShowsATemporary) {
     }
     EXPECT_EQ(ReadWholeFile(out), NEW);
     EXPECT_EQ(Entries(nobodys), std::set<std::string>{"out.txt"});
+
+    // A folder of theirs they may enter and write but not list takes the write all the same.
+    ASSERT_EQ(chmod(nobodys.c_str(), 0300), 0);
+    for (const std::string& content : {OLD, NEW}) {  // replaced, then made anew
+        EXPECT_EQ(AsNobody([&] { return Write(out, content); }), 0);
+        EXPECT_EQ(ReadWholeFile(out), content);
+        if (content == OLD) {
+            ASSERT_EQ(unlink(out.c_str()), 0);
+        }
+    }
+    ASSERT_EQ(chmod(nobodys.c_str(), 0700), 0);
 
     // Root's file that everyone may write, in root's folder: rewritten where it is.
     const std::string roots = m_dir + "/roots.txt";
