@@ -450,6 +450,42 @@ TEST_F(WriteFileTest, WithoutUnnamedFilesANewFileIsRenamedInOnlyWhereNoneCameMea
     EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
 }
 
+// A set-group-ID file of a group its writer is not in (given by a set-group-ID folder): the
+// kernel would silently drop the bit from a new file, so the file is rewritten where it is. Some
+// kernels drop the bit on any such write too; there only the content is checked.
+TEST_F(WriteFileTest, ASetGroupIdBitTheWriterCannotSetKeepsTheFileWhereItIs) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become nobody";
+    }
+    constexpr gid_t OTHER_GROUP = 4321;  // one nobody is not in
+    const std::string folder = m_dir + "/setgid";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), NOBODY, OTHER_GROUP), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+    const std::string out = folder + "/out.txt";
+    const std::string probe = folder + "/probe.txt";
+    for (const std::string& path : {out, probe}) {
+        ASSERT_TRUE(WriteWholeFile(path, OLD));
+        ASSERT_EQ(chown(path.c_str(), NOBODY, OTHER_GROUP), 0);
+        ASSERT_EQ(chmod(path.c_str(), 02666), 0);
+    }
+    ASSERT_EQ(AsNobody([&] { return WriteWholeFile(probe, NEW) ? 0 : 1; }), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(probe.c_str(), &st), 0);
+    const bool bKeptInPlace = (st.st_mode & S_ISGID) != 0;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+
+    EXPECT_EQ(AsNobody([&] { return Write(out, NEW); }), 0);
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_gid, OTHER_GROUP);
+    if (bKeptInPlace) {
+        EXPECT_EQ(st.st_mode & 07777, 02666u);
+    }
+}
+
 // The rule for a file that may not be written is the same for every user: nobody's write
 // over root's file, and over their own file without write bits, is refused, as root's is.
 TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
