@@ -26,6 +26,7 @@ table=$repo/tests/mutants.tsv
 # The test programs that cover each file, by the longest matching prefix of its path.
 tests_for() {
     case $1 in
+        files/*) echo files_tests field_tests tools_tests ;;
         field/map_file.*) echo field_tests editor_tests graphics_tests tools_tests ;;
         field/*) echo field_tests editor_tests tools_tests ;;
         graphics/sheet_location.*) echo graphics_tests tools_tests tiled_tests app_tests ;;

@@ -30,6 +30,7 @@ constexpr gid_t NOGROUP = 65534;
 const std::string OLD = "the old content\n";
 const std::string NEW = "the new content, longer than the old\n";
 const std::string THEIRS = "another writer's content\n";
+const std::string SAME_SIZE = "theirs, as long\n";  // as many bytes as OLD
 const std::string SECRET = "root's own file\n";
 
 std::string ReadWholeFile(const std::string& path) {
@@ -123,9 +124,17 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     }
     const std::string link = m_shared + "/level.txt";
     const std::string own = m_dir + "/own.txt";  // root's, in root's folder, into the shared one
-    const std::string nobodys = m_dir + "/nobodys";  // a sticky folder that nobody owns
-    ASSERT_EQ(mkdir(nobodys.c_str(), 01777), 0);
-    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    // Folders given their bits by chmod, as mkdir's are cut by the umask.
+    const auto makeFolder = [&](const std::string& name, mode_t mode, uid_t owner) {
+        const std::string path = m_dir + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(chown(path.c_str(), owner, NOGROUP), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path + "/l.txt";
+    };
+    const std::string nobodys = makeFolder("nobodys", 01777, NOBODY);  // shared, nobody's
+    const std::string open = makeFolder("open", 0777, 0);              // everyone's, not sticky
+    const std::string sticky = makeFolder("sticky", 01755, 0);         // sticky, root's alone
     const struct {
         const char* szName;
         std::string path;      // written
@@ -136,8 +145,12 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     } cases[] = {
         {"another user's link", link, link, NOBODY, false, link},
         {"the writer's own link", link, link, 0, true, ""},
-        {"the folder owner's link", nobodys + "/l.txt", nobodys + "/l.txt", NOBODY, true, ""},
+        {"the folder owner's link", nobodys, nobodys, NOBODY, true, ""},
         {"another user's link at the end of a chain", own, link, NOBODY, false, link},
+        {"another user's link in a folder everyone writes, not sticky", open, open, NOBODY, true,
+         ""},
+        {"another user's link in a sticky folder only root writes", sticky, sticky, NOBODY, true,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -167,6 +180,16 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
         unlink(c.linkPath.c_str());
     }
     EXPECT_EQ(Entries(m_shared), std::set<std::string>{});
+
+    // An ordinary user's own link in root's shared folder is theirs to follow.
+    const std::string mine = m_dir + "/nobodys/mine.txt";
+    EXPECT_EQ(AsNobody([&] {
+                  return WriteWholeFile(mine, OLD) && symlink(mine.c_str(), link.c_str()) == 0
+                             ? Write(link, NEW)
+                             : 100;
+              }),
+              0);
+    EXPECT_EQ(ReadWholeFile(mine), NEW);
 }
 
 // ---- races: the hook changes the files between two steps
@@ -272,13 +295,18 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
     const struct {
         const char* szName;
         std::function<void()> change;
+        std::string theirs;
     } writers[] = {
         {"saved by rename",
          [&] {
              ASSERT_TRUE(WriteWholeFile(m_dir + "/theirs.new", THEIRS));
              ASSERT_EQ(rename((m_dir + "/theirs.new").c_str(), out.c_str()), 0);
-         }},
-        {"rewritten in place", [&] { ASSERT_TRUE(WriteWholeFile(out, THEIRS)); }},
+         },
+         THEIRS},
+        {"rewritten in place", [&] { ASSERT_TRUE(WriteWholeFile(out, THEIRS)); }, THEIRS},
+        // within the same second, so that only the nanoseconds tell
+        {"rewritten in place with as many bytes",
+         [&] { ASSERT_TRUE(WriteWholeFile(out, SAME_SIZE)); }, SAME_SIZE},
     };
     for (const auto& writer : writers) {
         for (int step = 0; step <= LAST_STEP; ++step) {
@@ -294,12 +322,12 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
                 EXPECT_EQ(now, NEW);
             } else if (err == 0) {
                 // Done before they came, or theirs came after the exchange and stays.
-                EXPECT_TRUE(now == NEW || now == THEIRS) << now;
-                EXPECT_TRUE(now == THEIRS || step >= static_cast<int>(SaveStep::RemoveOld))
+                EXPECT_TRUE(now == NEW || now == writer.theirs) << now;
+                EXPECT_TRUE(now == writer.theirs || step >= static_cast<int>(SaveStep::RemoveOld))
                     << "their save was lost";
             } else {
                 EXPECT_EQ(err, WRITE_FILE_CHANGED);
-                EXPECT_EQ(now, THEIRS);
+                EXPECT_EQ(now, writer.theirs);
             }
             EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
         }
@@ -336,6 +364,125 @@ TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
             EXPECT_EQ(now, OLD);
         }
         EXPECT_EQ(Entries(own), (std::set<std::string>{"level.txt", "target.txt"}));
+    }
+}
+
+std::string g_watched;
+bool g_bTemporarySeen = false;
+
+// Before the new file has its name, the folder holds no more than the target.
+int WatchFolder(SaveStep step) {
+    if (step < SaveStep::NameNew) {
+        for (const std::string& name : Entries(g_watched)) {
+            g_bTemporarySeen = g_bTemporarySeen || name != "out.txt";
+        }
+    }
+    return 0;
+}
+
+// An ordinary user's new file is written unnamed too (linked in through /proc where the kernel
+// wants privilege to link a descriptor), so the folder never shows a half-made temporary, new
+// file or replaced; and their write goes through wherever the file's and the folder's bits let
+// it: a folder they may not list, a file they may write in a folder they may not.
+TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporary) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become nobody";
+    }
+    const std::string nobodys = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(nobodys.c_str(), 0700), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    const std::string out = nobodys + "/out.txt";
+    g_watched = nobodys;
+    SetSaveStepHook(WatchFolder);
+    for (const std::string& content : {OLD, NEW}) {  // made, then replaced
+        EXPECT_EQ(AsNobody([&] {
+                      const int err = Write(out, content);
+                      return err != 0 ? err : g_bTemporarySeen ? 100 : 0;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    EXPECT_EQ(Entries(nobodys), std::set<std::string>{"out.txt"});
+
+    // A folder of theirs they may enter and write but not list takes the write all the same.
+    ASSERT_EQ(chmod(nobodys.c_str(), 0300), 0);
+    for (const std::string& content : {OLD, NEW}) {  // replaced, then made anew
+        EXPECT_EQ(AsNobody([&] { return Write(out, content); }), 0);
+        EXPECT_EQ(ReadWholeFile(out), content);
+        if (content == OLD) {
+            ASSERT_EQ(unlink(out.c_str()), 0);
+        }
+    }
+    ASSERT_EQ(chmod(nobodys.c_str(), 0700), 0);
+
+    // Root's file that everyone may write, in root's folder: rewritten where it is.
+    const std::string roots = m_dir + "/roots.txt";
+    ASSERT_TRUE(WriteWholeFile(roots, OLD));
+    ASSERT_EQ(chmod(roots.c_str(), 0666), 0);
+    EXPECT_EQ(AsNobody([&] { return Write(roots, NEW); }), 0);
+    EXPECT_EQ(ReadWholeFile(roots), NEW);
+}
+
+std::string g_appearing;  // made by another writer at the rename, when set
+
+int NoUnnamedFiles(SaveStep step) {
+    if (step == SaveStep::CreateUnnamed) {
+        return EOPNOTSUPP;
+    }
+    if (step == SaveStep::Replace && !g_appearing.empty()) {
+        EXPECT_TRUE(WriteWholeFile(g_appearing, THEIRS));
+    }
+    return 0;
+}
+
+// Where the folder cannot hold unnamed files, a new file is written under a fresh name and
+// renamed to its own, but only where no file came meanwhile.
+TEST_F(WriteFileTest, WithoutUnnamedFilesANewFileIsRenamedInOnlyWhereNoneCameMeanwhile) {
+    const std::string out = m_dir + "/out.txt";
+    SetSaveStepHook(NoUnnamedFiles);
+    g_appearing.clear();
+    EXPECT_EQ(Write(out, NEW), 0);
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    ASSERT_EQ(unlink(out.c_str()), 0);
+    g_appearing = out;
+    EXPECT_EQ(Write(out, NEW), EEXIST);
+    EXPECT_EQ(ReadWholeFile(out), THEIRS);
+    EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
+}
+
+// A set-group-ID file of a group its writer is not in (given by a set-group-ID folder): the
+// kernel would silently drop the bit from a new file, so the file is rewritten where it is. Some
+// kernels drop the bit on any such write too; there only the content is checked.
+TEST_F(WriteFileTest, ASetGroupIdBitTheWriterCannotSetKeepsTheFileWhereItIs) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become nobody";
+    }
+    constexpr gid_t OTHER_GROUP = 4321;  // one nobody is not in
+    const std::string folder = m_dir + "/setgid";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), NOBODY, OTHER_GROUP), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+    const std::string out = folder + "/out.txt";
+    const std::string probe = folder + "/probe.txt";
+    for (const std::string& path : {out, probe}) {
+        ASSERT_TRUE(WriteWholeFile(path, OLD));
+        ASSERT_EQ(chown(path.c_str(), NOBODY, OTHER_GROUP), 0);
+        ASSERT_EQ(chmod(path.c_str(), 02666), 0);
+    }
+    ASSERT_EQ(AsNobody([&] { return WriteWholeFile(probe, NEW) ? 0 : 1; }), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(probe.c_str(), &st), 0);
+    const bool bKeptInPlace = (st.st_mode & S_ISGID) != 0;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+
+    EXPECT_EQ(AsNobody([&] { return Write(out, NEW); }), 0);
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_gid, OTHER_GROUP);
+    if (bKeptInPlace) {
+        EXPECT_EQ(st.st_mode & 07777, 02666u);
     }
 }
 
@@ -390,6 +537,16 @@ TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A magic link of /proc leads to a pipe only when the kernel follows it: its text is no path.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    EXPECT_EQ(Write("/proc/self/fd/" + std::to_string(ends[1]), NEW, direct), 0);
+    got.assign(NEW.size(), '\0');
+    EXPECT_EQ(read(ends[0], got.data(), got.size()), static_cast<ssize_t>(NEW.size()));
+    EXPECT_EQ(got, NEW);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace
