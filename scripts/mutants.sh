@@ -34,9 +34,9 @@ tests_for() {
         editor/*) echo editor_tests app_tests ;;
         app/*) echo app_tests soak_tests ;;
         tools/diff_command.* | tools/merge_command.*) echo tools_tests tools_git_tests ;;
-        tools/tiled_* | tools/export_command.* | tools/import_command.*)
+        tiled/* | tools/export_command.* | tools/import_command.*)
             echo tiled_tests tiled_tools_tests ;;
-        tools/*) echo tools_tests tiled_tests tools_git_tests ;;
+        tools/* | levels/* | pictures/* | output/*) echo tools_tests tiled_tests tools_git_tests ;;
         *) echo "mutants.sh: no tests are known for $1" >&2; return 1 ;;
     esac
 }

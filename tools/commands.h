@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "field.h"
 #include "map_file.h"
 #include "map_scan.h"
 #include "report_format.h"
-
-constexpr int EXIT_CLEAN = 0;
-constexpr int EXIT_FOUND = 1;    // a diagnostic, a file that would change, a refused file
-constexpr int EXIT_TROUBLE = 2;  // a usage error, a file that could not be read or written
 
 // Reads one input file (or pipe, or device) whole, up to MAX_MAP_INPUT_BYTES. When it cannot,
 // says so on err, naming the file, and returns false.

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands.h"
+#include "exit_status.h"
 #include "map_file.h"
-#include "texts.h"
+#include "output_texts.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "field.h"
+#include "level_texts.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 

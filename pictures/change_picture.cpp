@@ -3,11 +3,12 @@
 #include <array>
 #include <memory>
 
-#include "commands.h"
+#include "exit_status.h"
 #include "output_file.h"
+#include "output_texts.h"
+#include "picture_texts.h"
 #include "png_writer.h"
 #include "sheet_location.h"
-#include "texts.h"
 
 namespace {
 

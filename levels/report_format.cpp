@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "level_texts.h"
+#include "output_texts.h"
 #include "text_format.h"
-#include "texts.h"
 
 #ifndef KORRIDON_VERSION
 #error "KORRIDON_VERSION must be defined by the build"

@@ -8,8 +8,9 @@
 
 #include "field.h"
 #include "map_file.h"
+#include "output_texts.h"
+#include "picture_texts.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 

@@ -1,0 +1,21 @@
+#pragma once
+// What every part of korridon-map says about itself and its outputs: its name, running out of
+// memory, and a write that failed.
+
+constexpr const char* TOOL_NAME = "korridon-map";
+
+constexpr const char* TEXT_OUT_OF_MEMORY = "out of memory";
+
+// Errors on stderr: "korridon-map: " comes before each.
+constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
+constexpr const char* TEXT_CHANGED_SINCE_READ =
+    "the file changed since it was read; it was left as it is";
+constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
+constexpr const char* TEXT_CHANGED_WHILE_WRITING =
+    "another program replaced the file meanwhile; it was left as it is";
+constexpr const char* TEXT_OUTPUT_IS_INPUT = "it is one of the inputs; nothing was written";
+// The link's name: a link in a sticky folder that others may write, made by neither the
+// folder's owner nor the user.
+constexpr const char* TEXT_LINK_NOT_FOLLOWED =
+    "%s: not followed: a symbolic link that another user made in a shared folder\n";
+constexpr const char* TEXT_STDOUT_NAME = "standard output";
