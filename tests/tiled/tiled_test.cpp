@@ -866,6 +866,49 @@ TEST(TiledImport, OneImportReadsAndDecodesAtMost32MiB) {
     }
 }
 
+// The bound to the byte: tilesets that leave just room for the layer's decoding import, one byte
+// more does not. The tilesets come from a loader in memory, so no 32 MiB reach the disk.
+TEST(TiledImport, TheImportsBoundHoldsToTheByte) {
+    TmxParts parts = TmxFor(GidsOf(SampleField()), AllEncodings()[1]);  // base64, uncompressed
+    for (int i = 0; i < 4; ++i) {
+        parts.tileset += "<tileset firstgid=\"" + std::to_string(100 + i * 100) +
+                         "\" source=\"set" + std::to_string(i) + ".tsx\"/>";
+    }
+    const std::string text = parts.Text();
+    const Bytes map = B(text);
+    // What decoding the layer's base64 may produce at most, charged before it is decoded.
+    const size_t nLayer = parts.data.size() / 4 * 3 + 3;
+    for (const size_t nOver : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(nOver);
+        uint64_t nInode = 0;
+        size_t nCharged = map.size();
+        const TilesetLoader loader = [&](const std::string& source, const auto&, size_t nMaxBytes,
+                                         TilesetFile& file, std::string&) {
+            const std::string head = R"(<tileset name="k" tilewidth="16" tileheight="16" )"
+                                     R"(tilecount="7" columns="7"><!--)";
+            const std::string tail = "--></tileset>";
+            const size_t nLast = TILED_MAX_IMPORT_BYTES - nCharged - nLayer + nOver;
+            const size_t nSize = std::min(nMaxBytes, nLast);
+            file.name = source;
+            file.id = {1, ++nInode};
+            file.bytes = B(head + std::string(nSize - head.size() - tail.size(), 'x') + tail);
+            nCharged += nSize;
+            return true;
+        };
+        Field field{};
+        TiledError error;
+        const bool bRead = ReadTiledMap(map, "m.tmx", TiledFormat::Tmx, loader, field, error);
+        ASSERT_EQ(nInode, 4u);
+        EXPECT_EQ(nCharged + nLayer, TILED_MAX_IMPORT_BYTES + nOver);
+        EXPECT_EQ(bRead, nOver == 0) << FormatTiledError(error);
+        if (nOver != 0) {
+            EXPECT_NE(FormatTiledError(error).find("would read and decode more than 32 MiB"),
+                      std::string::npos)
+                << FormatTiledError(error);
+        }
+    }
+}
+
 // Maps that once took time growing with the square of their size: lists of many objects and
 // objects of many members in JSON, a TMX tile with many attributes and properties, and many
 // layers, tiles and tilesets in both. The reader's count of the values, nodes and attributes it
