@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct Rgb {
@@ -117,4 +119,15 @@ inline std::FILE* StreamOf(const std::vector<uint8_t>& bytes) {
         return nullptr;
     }
     return stream;
+}
+
+// A sheet of the default spec, width pixels wide and 16 high, written to path: the files the
+// sheet lookup tests put where it looks.
+inline void WriteSheet(const std::string& path, int32_t width) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = 16;
+    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
 }

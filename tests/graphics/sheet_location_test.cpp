@@ -24,15 +24,6 @@ TEST(SheetLocation, InstalledSheetLiesBesideTheExecutablesBinFolder) {
     EXPECT_EQ(InstalledSheetPath(), ExecutableFolder() + KORRIDON_DATA_FROM_BIN "/sprite.bmp");
 }
 
-void WriteSheet(const std::string& path, int32_t width) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = 16;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-}
-
 // The current directory's sheet wins over the installed one, which serves when there is none.
 TEST(SheetLocation, CurrentDirectoryFirstThenTheInstalledSheet) {
     std::string dir = ::testing::TempDir() + "sheet_XXXXXX";

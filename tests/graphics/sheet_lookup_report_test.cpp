@@ -14,15 +14,6 @@
 
 namespace {
 
-void WriteSheet(const std::string& path, int32_t width) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = 16;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-}
-
 // export writes the path it is told into the tileset, so it must name the file that was loaded.
 TEST(SheetLookupReport, NamesTheFileItLoaded) {
     std::string dir = ::testing::TempDir() + "lookup_XXXXXX";
