@@ -5,7 +5,8 @@
 // own folder, so its tileset is the sprite.bmp beside it, else the installed one: the sheet the
 // editor shows when started in that folder.
 //
-// Install: copy this file into Tiled's extensions folder (~/.config/tiled/extensions/ on Linux).
+// Install: copy this file into Tiled's extensions folder (~/.config/tiled/extensions/ on Linux),
+// or into the extensions folder beside a Tiled project such as korridon.tiled-project.
 // korridon-map is run from PATH, or from the path in the environment variable KORRIDON_MAP.
 
 /* global tiled, Process, File, FileInfo */
