@@ -96,7 +96,7 @@ xcb=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed 's/:.*//' |
 # Recommended, as the editor runs without them: Qt's own Russian texts (its dialogs stay in
 # English without) and the Wayland platform plugin.
 recommends=$(field Recommends)
-[[ $recommends == "qt6-translations-l10n, qt6-wayland" ]] || fail "Recommends is '$recommends'"
+[[ $recommends == "qt6-translations-l10n, qt6-wayland, bash-completion" ]] || fail "Recommends is '$recommends'"
 # Every relation is met on this machine, which has what the build needs: a misspelt name or a
 # version newer than Debian's shows up here rather than on the designer's machine.
 IFS=, read -ra relations <<<"$depends,$recommends"
@@ -120,9 +120,11 @@ expected=(
     usr/share/bash-completion/completions/korridon-map
     usr/share/doc/korridon-editor/changelog.gz
     usr/share/doc/korridon-editor/copyright
+    usr/share/doc/korridon-editor/README.md.gz
     usr/share/icons/hicolor/scalable/apps/korridon-editor.svg
     usr/share/korridon-editor/sprite.bmp
     usr/share/korridon-editor/tiled/korridon.js
+    usr/share/korridon-editor/tiled/korridon.tiled-project
     usr/share/lintian/overrides/korridon-editor
     usr/share/man/man6/korridon-editor.6.gz
     usr/share/man/man6/korridon-map.6.gz
@@ -208,6 +210,9 @@ for page in korridon-editor korridon-map; do
         fail "$page.6.gz does not head its page $page(6), $release_date, version $version"
     lint=$(mandoc -Tlint <"$text" 2>&1) || true
     [[ -z $lint ]] || fail "mandoc: $page: $lint"
+    # man in the C locale, as on a fresh system: groff must find a glyph for every character.
+    warnings=$(LC_ALL=C MANWIDTH=80 man -l "$text" 2>&1 >/dev/null) || true
+    [[ -z $warnings ]] || fail "man in the C locale: $page: $warnings"
     grep -qx '\.I /usr/share/korridon\\-editor/sprite\.bmp' "$text" ||
         fail "$page.6.gz does not name /usr/share/korridon-editor/sprite.bmp"
     [[ $page == korridon-map ]] || continue
@@ -241,12 +246,24 @@ if [[ -f $metainfo ]]; then
         cat "$build/appstream.txt"
         fail "appstreamcli validate --pedantic rejects the metainfo"
     }
-    appstream-util validate-strict --nonet "$metainfo" >"$build/appstream.txt" 2>&1 || {
+    # appstream-glib predates AppStream 1.0's <developer>, which its strict mode calls an unknown
+    # tag: it judges the rest strictly, with <developer_name> standing for the developer there.
+    mkdir -p "$build/strict"
+    sed '/<developer id=/,/<\/developer>/d' "$metainfo" >"$build/strict/${metainfo##*/}"
+    appstream-util validate-strict --nonet "$build/strict/${metainfo##*/}" >"$build/appstream.txt" 2>&1 || {
         cat "$build/appstream.txt"
         fail "appstream-util validate-strict rejects the metainfo"
     }
+    appstream-util validate --nonet "$metainfo" >"$build/appstream.txt" 2>&1 || {
+        cat "$build/appstream.txt"
+        fail "appstream-util validate rejects the metainfo"
+    }
+    # The kinds are described as the game defines them: by their characters, with no meaning.
+    ! grep -qiE 'wall|player|creature|стен|игрок|существ' "$metainfo" ||
+        fail "the metainfo gives the cell kinds meanings the game does not define"
     for text in "<url type=\"homepage\">$homepage</url>" "<url type=\"bugtracker\">$bugs</url>" \
-        "${homepage}screenshot.png</image>" '<developer_name>' '<content_rating type="oars-1.1"/>' \
+        "${homepage}screenshot.png</image>" '<developer_name>' '<developer id="org.korridon">' \
+        '<content_rating type="oars-1.1"/>' \
         '<project_license>MIT</project_license>' '<update_contact>package-test@example.org<'; do
         grep -qF "$text" "$metainfo" || fail "the metainfo lacks $text"
     done
@@ -279,7 +296,10 @@ map=$r/usr/games/korridon-map
 if [[ -x $map ]]; then
     help=$("$map" --help) || fail "korridon-map --help exits with $?"
     [[ $help == Usage:* ]] || fail "korridon-map --help prints no usage"
-    [[ $("$map" --version) == *"$version"* ]] || fail "korridon-map --version does not say $version"
+    [[ $("$map" --version | head -n 1) == "korridon-map (korridon-editor) $version" ]] ||
+        fail "korridon-map --version does not begin 'korridon-map (korridon-editor) $version'"
+    [[ $help == *$'\nReport bugs to: <'"$bugs"$'>\nkorridon-editor home page: <'"$homepage"'>' ]] ||
+        fail "korridon-map --help does not end with the bug tracker and home page"
     sheet_found "$map" "$r/usr/share/korridon-editor/sprite.bmp" \
         "$r/usr/share/korridon-editor/examples/maze.txt" "$build/run"
 fi

@@ -255,8 +255,8 @@ bool CTiledImport::AddLayer(const LayerGids& gids, const std::string& file, cons
     for (size_t i = 0; i < gids.size(); ++i) {
         if ((gids[i] & GID_TRANSFORM_BITS) != 0) {
             return Fail(file, place,
-                        Printf(TEXT_TILED_TRANSFORMED, static_cast<int>(i % FIELD_COLS) + 1,
-                               static_cast<int>(i / FIELD_COLS) + 1));
+                        Printf(TEXT_TILED_TRANSFORMED, static_cast<int>(i % FIELD_COLS),
+                               static_cast<int>(i / FIELD_COLS)));
         }
     }
     if (std::all_of(gids.begin(), gids.end(), [](uint32_t gid) { return gid == 0; })) {
@@ -344,8 +344,8 @@ bool CTiledImport::Finish(Field& field) {
             }
             if (!bFound) {
                 return Fail(m_layer->file, m_layer->place,
-                            Printf(TEXT_TILED_NO_KIND, gid, static_cast<int>(i % FIELD_COLS) + 1,
-                                   static_cast<int>(i / FIELD_COLS) + 1));
+                            Printf(TEXT_TILED_NO_KIND, gid, static_cast<int>(i % FIELD_COLS),
+                                   static_cast<int>(i / FIELD_COLS)));
             }
             result[i / FIELD_COLS][i % FIELD_COLS] = kind;
         }

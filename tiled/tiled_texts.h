@@ -39,11 +39,13 @@ constexpr const char* TEXT_TILED_SECOND_LAYER =
     "a second tile layer with tiles (the first is at %s); a level has one";
 constexpr const char* TEXT_TILED_OBJECTS = "an object layer with objects cannot become a level";
 constexpr const char* TEXT_TILED_IMAGE_LAYER = "an image layer with an image cannot become a level";
+// A tile is named as Tiled's status bar names it: x, y, counted from 0.
 constexpr const char* TEXT_TILED_TRANSFORMED =
-    "the tile at column %d, row %d is flipped or rotated; a level's tiles are not";
+    "the tile at %d, %d (x, y from 0, as Tiled shows them) is flipped or rotated; a level's tiles "
+    "are not";
 constexpr const char* TEXT_TILED_NO_KIND =
-    "gid %u at column %d, row %d maps to no kind: its tile has no 'kind' property and is not one "
-    "of the first seven of its tileset's top row";
+    "gid %u at %d, %d (x, y from 0, as Tiled shows them) maps to no kind: its tile has no 'kind' "
+    "property and is not one of the first seven of its tileset's top row";
 constexpr const char* TEXT_TILED_UNKNOWN_ENCODING = "unknown layer encoding '%s'";
 constexpr const char* TEXT_TILED_UNKNOWN_COMPRESSION = "unknown layer compression '%s'";
 constexpr const char* TEXT_TILED_COMPRESSED_PLAIN = "only base64 layer data can be compressed";

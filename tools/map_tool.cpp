@@ -49,6 +49,25 @@ struct CNode {
     }
 };
 
+// The bug tracker the package names, else its maintainer; the home page beside it when known.
+std::string BugAddress() {
+    const std::string_view tracker = KORRIDON_BUG_TRACKER;
+    const std::string_view maintainer = KORRIDON_MAINTAINER;
+    const std::string_view homepage = KORRIDON_HOMEPAGE;
+    std::string text;
+    if (!tracker.empty()) {
+        text = Printf(TEXT_HELP_REPORT_BUGS, ("<" + std::string(tracker) + ">").c_str());
+    } else if (!maintainer.empty()) {
+        text = Quoted(TEXT_HELP_REPORT_BUGS, maintainer);
+    } else {
+        text = TEXT_HELP_NO_BUG_ADDRESS;
+    }
+    if (!homepage.empty()) {
+        text += Quoted(TEXT_HELP_HOME_PAGE, homepage);
+    }
+    return text;
+}
+
 std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNode& at) {
     std::string text =
         at.pGroup == nullptr ? TEXT_HELP_USAGE : Quoted(TEXT_HELP_GROUP_USAGE, at.path);
@@ -90,6 +109,9 @@ std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNo
         text.append(summary).append("\n");
     }
     text += at.pGroup == nullptr ? TEXT_HELP_TOOL_OPTIONS : TEXT_HELP_GROUP_OPTIONS;
+    if (at.pGroup == nullptr) {
+        text += BugAddress();
+    }
     return text;
 }
 
@@ -239,7 +261,7 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
                         node.pInfo != nullptr ? CommandHelp(*node.pInfo) : ToolHelp(nodes, node));
     }
     if (&node == nodes.front().get() && bVersion) {
-        return ShowText(out, err, Quoted(TEXT_VERSION, KORRIDON_VERSION));
+        return ShowText(out, err, Printf(TEXT_VERSION, KORRIDON_VERSION, KORRIDON_COPYRIGHT));
     }
     if (const std::string problem = UsageProblem(node); !problem.empty()) {
         return UsageError(err, node.Context(), problem);

@@ -40,7 +40,14 @@ constexpr const char* TEXT_QUIET_FORMAT = "--quiet is for the text format only";
 constexpr const char* TEXT_FORMAT_NEEDS_CHECK = "--format needs --check";
 constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
 
-constexpr const char* TEXT_VERSION = "korridon-map %s\n";
+// --version as GNU programs give it: the program, its package and version on the first line, then
+// the copyright and the licence.
+constexpr const char* TEXT_VERSION =
+    "korridon-map (korridon-editor) %s\n"
+    "Copyright (C) %s\n"
+    "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The help around the table's words; each command's own words are in its file.
 constexpr const char* TEXT_HELP_USAGE = "Usage: korridon-map COMMAND [OPTION]... [FILE]...\n";
@@ -58,6 +65,12 @@ constexpr const char* TEXT_HELP_GROUP_OPTIONS =
     "\n"
     "  --help     show this help, or a command's help after the command\n";
 constexpr const char* TEXT_HELP_HELP = "show this help";
+// The tool's help ends with where bugs go: the addresses the build was configured with.
+constexpr const char* TEXT_HELP_REPORT_BUGS = "\nReport bugs to: %s\n";
+constexpr const char* TEXT_HELP_HOME_PAGE = "korridon-editor home page: <%s>\n";
+constexpr const char* TEXT_HELP_NO_BUG_ADDRESS =
+    "\nReport bugs to the maintainer of this build of korridon-editor; it was built without an "
+    "address (KORRIDON_BUG_TRACKER).\n";
 
 // korridon-map sheet: what the editor's loader makes of a sprite sheet, and pictures made for it.
 // Verdicts of sheet check, one line a file; the header fields follow in parentheses.

@@ -12,6 +12,10 @@ tool=${1:-$root/build-test/release/tools/korridon-map}
 floor=${2:-$(dirname "$tool")/../bench/tools/read_floor}
 [[ -x "$tool" ]] || { echo "check_vs_cat.sh: no executable at $tool (build korridon-map first)" >&2; exit 2; }
 [[ -x "$floor" ]] || { echo "check_vs_cat.sh: no executable at $floor (build the benchmarks first)" >&2; exit 2; }
+# Absolute, since the formats' comparison runs in the maps' folder: a path relative to where the
+# script was started still names the same programs there.
+tool=$(realpath -- "$tool")
+floor=$(realpath -- "$floor")
 command -v hyperfine >/dev/null || { echo "check_vs_cat.sh: hyperfine is missing (scripts/deps.sh test)" >&2; exit 2; }
 
 dir=$(mktemp -d)

@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${1:-$root/build-test/release/tools/korridon-map}
 name=render_vs_tmxrasterizer.sh
 [[ -x "$tool" ]] || { echo "$name: no executable at $tool (build korridon-map first)" >&2; exit 2; }
+tool=$(realpath -- "$tool")
 for program in hyperfine tmxrasterizer; do
     command -v "$program" >/dev/null ||
         { echo "$name: $program is missing (scripts/deps.sh test tiled)" >&2; exit 2; }

@@ -1,11 +1,12 @@
 // Korridon map files in Tiled: opens and saves the 26 x 13 levels of the Korridon level editor as
-// the map format "Korridon map (*.txt)". The level rules live in korridon-map alone: a file is
+// the map format "Korridon map" (*.txt). The level rules live in korridon-map alone: a file is
 // opened by `korridon-map export` to a temporary TMX that Tiled reads, and saved by writing a
 // temporary TMX that `korridon-map import` turns into the map file. A level is exported in its
 // own folder, so its tileset is the sprite.bmp beside it, else the installed one: the sheet the
 // editor shows when started in that folder.
 //
-// Install: copy this file into Tiled's extensions folder (~/.config/tiled/extensions/ on Linux).
+// Install: copy this file into Tiled's extensions folder (~/.config/tiled/extensions/ on Linux),
+// or into the extensions folder beside a Tiled project such as korridon.tiled-project.
 // korridon-map is run from PATH, or from the path in the environment variable KORRIDON_MAP.
 
 /* global tiled, Process, File, FileInfo */
@@ -82,8 +83,33 @@
             (text ? ":\n" + text : "");
     }
 
+    // The temporary TMX is no file of the designer's: wherever korridon-map names it, with or
+    // without a place in it (a line of XML nobody saw), the level being saved is named instead.
+    function naming(text, tmx, level) {
+        var escaped = tmx.replace(/[.*+?^${}()|[\]\\\/]/g, "\\$&");
+        return text.replace(new RegExp(escaped + "(:[^:\\s]+)?(?=:)", "g"), level);
+    }
+
+    // A map file's line and column are counted from 1; Tiled counts its tiles from 0, so the
+    // counting is said where a place is given.
+    function withCounting(line) {
+        return line.replace(/^(.*?):(\d+):(\d+): (warning|error): (.*)$/,
+            function (all, file, row, column, kind, text) {
+                return file + ":" + row + ":" + column + ": " + kind + ": " + text +
+                    " (line " + row + ", column " + column + " of the file, counted from 1)";
+            });
+    }
+
+    // A failure's reason goes to Tiled's dialog (the returned text or the thrown error) and also
+    // to standard error, where tiled --export-map shows nothing else of it.
+    function reported(text) {
+        console.error(text);
+        return text;
+    }
+
     tiled.registerMapFormat("korridon", {
-        name: "Korridon map (*.txt)",
+        // Tiled adds " (*.txt)" from the extension itself.
+        name: "Korridon map",
         extension: "txt",
 
         read: function (fileName) {
@@ -98,12 +124,16 @@
                 if (result.status !== 0) {
                     throw new Error(failure("Opening " + fileName, result));
                 }
-                if (result.err) {
-                    tiled.warn(result.err.trim());
-                }
+                result.err.split("\n").forEach(function (line) {
+                    if (line.trim() !== "") {
+                        tiled.warn(withCounting(line));
+                        console.warn(withCounting(line));
+                    }
+                });
                 var map = tiled.mapFormat("tmx").read(tmx);
                 if (!map) {
-                    throw new Error("Tiled could not read the exported level " + tmx);
+                    throw new Error("Tiled could not read " + fileName + " as korridon-map " +
+                        "exported it");
                 }
                 return map;
             } finally {
@@ -113,21 +143,25 @@
 
         write: function (map, fileName) {
             var tool;
+            var folder;
             try {
                 tool = findTool();
+                folder = makeTempFolder();
             } catch (e) {
-                return e.message;
+                return reported("Saving " + fileName + " failed: " + e.message);
             }
-            var folder = makeTempFolder();
             var tmx = folder + "/level.tmx";
             try {
                 var error = tiled.mapFormat("tmx").write(map, tmx);
                 if (error) {
-                    return "Cannot write the temporary TMX: " + error;
+                    return reported("Saving " + fileName + " failed: Tiled could not write the " +
+                        "map for korridon-map: " + naming(error, tmx, fileName));
                 }
                 var result = runTool(tool, ["import", "-o", fileName, "--", tmx]);
                 if (result.status !== 0) {
-                    return failure("Saving " + fileName, result);
+                    result.err = naming(result.err, tmx, fileName);
+                    result.out = naming(result.out, tmx, fileName);
+                    return reported(failure("Saving " + fileName, result));
                 }
                 return "";
             } finally {

@@ -218,8 +218,10 @@ TEST(TiledImport, ExternalTilesetsAndKindsByPosition) {
     tmx.tileset = first + R"(<tileset firstgid="10" source="sets/plain.tsx"/>)";
     const ToolRun run = Import(folder.Write("row2.tmx", B(tmx.Text())), folder.Path("c.txt"));
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("row2.tmx:5: error: gid 17 at column 6, row 1 maps to no kind"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "row2.tmx:5: error: gid 17 at 5, 0 (x, y from 0, as Tiled shows them) maps to no kind"),
+        std::string::npos)
         << run.err;
 }
 
@@ -282,10 +284,10 @@ std::vector<Refusal> Refusals() {
         ":22: error: a second tile layer with tiles (the first is at ");
     tmx(
         "tmx: flipped", [&](TmxParts& p) { p.data = Csv(flipped); },
-        ":5: error: the tile at column 3, row 2 is flipped or rotated");
+        ":5: error: the tile at 2, 1 (x, y from 0, as Tiled shows them) is flipped or rotated");
     tmx(
         "tmx: no kind", [&](TmxParts& p) { p.data = Csv(unknown); },
-        ":5: error: gid 8 at column 4, row 1 maps to no kind");
+        ":5: error: gid 8 at 3, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     tmx(
         "tmx: bad kind property",
         [&](TmxParts& p) { replace(p.tileset, "value=\"C\"", "value=\"X\""); },
@@ -358,10 +360,11 @@ std::vector<Refusal> Refusals() {
         ":tilesets[0]: error: the tileset's tiles are 8 x 16");
     json(
         "json: flipped", [&](JsonParts& p) { p.data = JsonFor(flipped, csv).data; },
-        ":layers[0].data: error: the tile at column 3, row 2 is flipped or rotated");
+        ":layers[0].data: error: the tile at 2, 1 (x, y from 0, as Tiled shows them) is flipped or "
+        "rotated");
     json(
         "json: no kind", [&](JsonParts& p) { p.data = JsonFor(unknown, csv).data; },
-        ":layers[0].data: error: gid 8 at column 4, row 1 maps to no kind");
+        ":layers[0].data: error: gid 8 at 3, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     json(
         "json: second layer",
         [&](JsonParts& p) {
@@ -444,18 +447,22 @@ std::vector<Refusal> Refusals() {
             changed[FIELD_COLS + 2] = bit | 2u;
             TmxParts t = TmxFor(changed, encoding);
             cases.push_back({"tmx: a transform bit", "m.tmx\n" + t.Text(),
-                             ":5: error: the tile at column 3, row 2 is flipped or rotated"});
+                             ":5: error: the tile at 2, 1 (x, y from 0, as Tiled shows them) is "
+                             "flipped or rotated"});
             JsonParts j = JsonFor(changed, encoding);
             cases.push_back({"json: a transform bit", "m.tmj\n" + j.Text(),
-                             ":layers[0].data: error: the tile at column 3, row 2 is flipped"});
+                             ":layers[0].data: error: the tile at 2, 1 (x, y from 0, as Tiled "
+                             "shows them) is flipped"});
         }
         std::vector<uint32_t> changed = gids;
         changed[1] = 0x0FFFFFFFu;
         cases.push_back({"tmx: the highest plain gid", "m.tmx\n" + TmxFor(changed, encoding).Text(),
-                         ":5: error: gid 268435455 at column 2, row 1 maps to no kind"});
+                         ":5: error: gid 268435455 at 1, 0 (x, y from 0, as Tiled shows them) maps "
+                         "to no kind"});
         cases.push_back({"json: the highest plain gid",
                          "m.tmj\n" + JsonFor(changed, encoding).Text(),
-                         ":layers[0].data: error: gid 268435455 at column 2, row 1 maps to no"});
+                         ":layers[0].data: error: gid 268435455 at 1, 0 (x, y from 0, as Tiled "
+                         "shows them) maps to no"});
     }
     // First gids and tile counts at their edges, and negative numbers.
     for (const char* firstGid : {"0", "-1", "2147483648"}) {
@@ -477,15 +484,15 @@ std::vector<Refusal> Refusals() {
     tmx(
         "tmx: a tile past the tile count",
         [&](TmxParts& p) { replace(p.tileset, "tilecount=\"7\"", "tilecount=\"6\""); },
-        ":5: error: gid 7 at column 3, row 1 maps to no kind");
+        ":5: error: gid 7 at 2, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     json(
         "json: a tile past the tile count",
         [&](JsonParts& p) { replace(p.tileset, "\"tilecount\":7", "\"tilecount\":6"); },
-        ":layers[0].data: error: gid 7 at column 3, row 1 maps to no kind");
+        ":layers[0].data: error: gid 7 at 2, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     tmx(
         "tmx: a negative tile count",
         [&](TmxParts& p) { replace(p.tileset, "tilecount=\"7\"", "tilecount=\"-7\""); },
-        ":5: error: gid 4 at column 2, row 1 maps to no kind");
+        ":5: error: gid 4 at 1, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     tmx(
         "tmx: a negative width",
         [&](TmxParts& p) { replace(p.map, "width=\"26\"", "width=\"-26\""); },
@@ -562,7 +569,7 @@ std::vector<Refusal> Refusals() {
                             tilesetAttributes + "><image source=\"a.png\" " + attributes +
                             "/></tileset>";
             },
-            ":5: error: gid 7 at column 3, row 1 maps to no kind");
+            ":5: error: gid 7 at 2, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     }
 
     const Bytes bomb = Deflate(Bytes(size_t{16} << 20, 0), 15);

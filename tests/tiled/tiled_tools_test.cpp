@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "commands.h"
 #include "png_test_support.h"
@@ -357,6 +360,125 @@ TEST_F(TiledTools, TiledWithTheExtensionOpensAndSavesMapFiles) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("korridon-tiled."))
             << entry.path();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a designer reads in Tiled's dialog is also on the terminal under tiled --export-map, and it
+// names the level, never the extension's temporary TMX: a save that import refuses, with the tile
+// named as Tiled's status bar names it; a level read cut short, with its line and column said to
+// count from 1; a read that fails.
+TEST_F(TiledTools, TheExtensionNamesTheLevelAndItsReasonsOnTheTerminal) {
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js",
+                               m_folder.Path("home/.config/tiled/extensions/korridon.js"));
+    std::vector<uint32_t> gids = GidsOf(SampleField());
+    gids[FIELD_COLS + 1] |= 0x80000000u;  // flipped horizontally
+    const std::string flipped =
+        m_folder.Write("flipped.tmx", B(TmxFor(gids, AllEncodings()[0]).Text()));
+    const std::string saved = m_folder.Path("saved.txt");
+    EXPECT_NE(Tiled({"tiled", "--export-map", "korridon", flipped, saved}), 0);
+    std::string log = Log();
+    EXPECT_NE(log.find(saved + ": error: the tile at 1, 1 (x, y from 0, as Tiled shows them) is "
+                               "flipped or rotated"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("korridon-map: " + saved + ": not imported; nothing written"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("korridon-tiled."), std::string::npos) << log;
+    EXPECT_EQ(log.find("level.tmx"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(saved));
+
+    std::string wide = std::string(27, '#') + "\r\n";
+    for (int i = 1; i < FIELD_ROWS; ++i) {
+        wide += std::string(FIELD_COLS, '-') + "\r\n";
+    }
+    const std::string level = m_folder.Write("wide.txt", B(wide));
+    std::filesystem::remove(m_log);
+    EXPECT_EQ(Tiled({"tiled", "--export-map", "tmx", level, m_folder.Path("wide.tmx")}), 0);
+    log = Log();
+    EXPECT_NE(log.find(level + ":1:27: warning: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" (line 1, column 27 of the file, counted from 1)\n"), std::string::npos)
+        << log;
+
+    const std::string big = m_folder.Write("big.txt", Bytes(1 << 20, '-'));
+    std::filesystem::remove(m_log);
+    EXPECT_NE(Tiled({"tiled", "--export-map", "tmx", big, m_folder.Path("big.tmx")}), 0);
+    log = Log();
+    EXPECT_NE(log.find("Opening " + big + " failed"), std::string::npos) << log;
+    EXPECT_NE(log.find(big + ": cannot read: 1 MiB or more"), std::string::npos) << log;
+}
+
+// Tiled's file dialogs show a script's format as its name followed by " (*.EXTENSION)". A probe
+// format, run by Tiled, evaluates the extension's source with a stand-in for tiled that records
+// what it registers, and prints the filter the dialogs show.
+TEST_F(TiledTools, TheFormatShowsOnceInTiledsFileDialogs) {
+    const std::string extension = m_folder.Path("home/.config/tiled/extensions/korridon.js");
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js", extension);
+    m_folder.Write("home/.config/tiled/extensions/probe.js",
+                   B("tiled.registerMapFormat('probe', {name: 'Probe', extension: 'probe',\n"
+                     "  write: function (map, fileName) {\n"
+                     "    var file = new TextFile('" +
+                     extension +
+                     "', TextFile.ReadOnly);\n"
+                     "    var source = file.readAll();\n"
+                     "    file.close();\n"
+                     "    var filters = [];\n"
+                     "    new Function('tiled', source)({registerMapFormat: function (id, f) {\n"
+                     "      filters.push(id + ': ' + f.name + ' (*.' + f.extension + ')');\n"
+                     "    }});\n"
+                     "    console.log('filters: ' + filters.join(', '));\n"
+                     "    return '';\n"
+                     "  }});\n"));
+    const std::string tmx =
+        m_folder.Write("any.tmx", B(TmxFor(GidsOf(SampleField()), AllEncodings()[0]).Text()));
+    ASSERT_EQ(Tiled({"tiled", "--export-map", "probe", tmx, m_folder.Path("any.probe")}), 0)
+        << Log();
+    EXPECT_NE(Log().find("filters: korridon: Korridon map (*.txt)\n"), std::string::npos) << Log();
+}
+
+// The project template: Tiled finds the extension in the project's extensions folder, and its one
+// command checks the level open in Tiled as the file on disk, without saving it first. The command
+// is run as Tiled runs it: the program quoted, then the arguments with %mapfile as the quoted path
+// of the map and %mappath its folder, split as a shell splits them.
+TEST(TiledProject, TheTemplateChecksTheOpenLevelWithoutSavingIt) {
+    const nlohmann::json project =
+        nlohmann::json::parse(ReadText(ROOT + "/packaging/tiled/korridon.tiled-project"));
+    EXPECT_EQ(project.at("extensionsPath"), "extensions");
+    EXPECT_EQ(project.at("folders"), nlohmann::json::array({"."}));
+    ASSERT_EQ(project.at("commands").size(), 1u);
+    const nlohmann::json& command = project.at("commands")[0];
+    EXPECT_EQ(command.at("enabled"), true);
+    EXPECT_EQ(command.at("saveBeforeExecute"), false);
+    EXPECT_EQ(command.at("showOutput"), true);
+
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("maps"));
+    const std::string level =
+        folder.Write("maps/maze.txt", ScratchFolder::Read(ROOT + "/examples/maze.txt"));
+    const auto run = [&](const std::string& map) {
+        std::string line = "\"" + command.at("command").get<std::string>() + "\" " +
+                           command.at("arguments").get<std::string>();
+        line.replace(line.find("%mapfile"), 8, "\"" + map + "\"");
+        std::string dir = command.at("workingDirectory").get<std::string>();
+        dir.replace(dir.find("%mappath"), 8, std::filesystem::path(map).parent_path().string());
+        const std::string out = folder.Path("out.txt");
+        const std::string shell = "cd '" + dir + "' && PATH='" +
+                                  std::filesystem::path(TOOL).parent_path().string() +
+                                  "':\"$PATH\" " + line + " > '" + out + "' 2>&1";
+        const int status = std::system(shell.c_str());
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out)};
+    };
+    const auto [clean, cleanOut] = run(level);
+    EXPECT_EQ(clean, 0) << cleanOut;
+    EXPECT_EQ(cleanOut, "1 file checked, 1 clean, 0 diagnostics\n");
+    const std::string lower =
+        folder.Write("maps/lower case.txt", B("p" + std::string(FIELD_COLS - 1, '-') + "\r\n"));
+    const auto [odd, oddOut] = run(lower);
+    EXPECT_EQ(odd, 1) << oddOut;
+    EXPECT_NE(oddOut.find(lower + ":1:1: warning: "), std::string::npos) << oddOut;
 }
 
 }  // namespace

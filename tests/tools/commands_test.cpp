@@ -124,7 +124,8 @@ TEST(CommandLine, HelpAndVersion) {
         {{"check", "--help"}, "Usage: korridon-map check"},
         {{"normalize", "x.txt", "--help"}, "Usage: korridon-map normalize"},
         {{"render", "--help"}, "Usage: korridon-map render"},
-        {{"--version"}, std::string("korridon-map ") + KORRIDON_VERSION + "\n"},
+        {{"--version"},
+         std::string("korridon-map (korridon-editor) ") + KORRIDON_VERSION + "\nCopyright (C) 2"},
     };
     for (const auto& [args, start] : cases) {
         const ToolRun run = RunTool(args);
@@ -132,6 +133,15 @@ TEST(CommandLine, HelpAndVersion) {
         EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
     }
+    // GNU's form: the licence after the copyright; the tool's help ends with where bugs go.
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_NE(version.out.find("\nLicense MIT: "), std::string::npos) << version.out;
+    EXPECT_TRUE(version.out.ends_with("There is NO WARRANTY, to the extent permitted by law.\n"))
+        << version.out;
+    const ToolRun help = RunTool({"--help"});
+    const size_t bugs = help.out.rfind("\n\nReport bugs to");
+    ASSERT_NE(bugs, std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("\n  ", bugs), std::string::npos) << help.out;
 }
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {

@@ -73,4 +73,13 @@ grep -q "levels/broken.txt: normalized" <<<"$out" || fail "normalize did not nam
 cmp -s levels/broken.txt levels/clean.txt || fail "normalize did not rewrite the level"
 git add levels/broken.txt
 out=$(pre-commit try-repo "$hooks" korridon-map-check 2>&1) || fail "after normalize: $out"
+
+# A commit of many levels is checked in one run, with one summary, however many cores pre-commit
+# would split the files over.
+for i in $(seq -w 1 40); do cp levels/clean.txt "levels/many$i.txt"; done
+git add levels
+out=$(pre-commit try-repo "$hooks" korridon-map-check --verbose 2>&1) || fail "many levels: $out"
+summaries=$(grep -c "files checked" <<<"$out") || true
+[[ $summaries == 1 ]] || fail "a commit of 42 levels printed $summaries summaries: $out"
+grep -q "^42 files checked, 42 clean" <<<"$out" || fail "not all 42 levels in the summary: $out"
 echo "pre-commit hooks: ok"
