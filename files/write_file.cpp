@@ -396,9 +396,14 @@ class Temporary {
         struct stat named {};
         const int dir = m_place.dir.Get();
         const char* szName = m_name.c_str();
-        if (!m_name.empty() && fstat(m_fd.Get(), &mine) == 0 &&
+        if (!m_name.empty() &&
             Checked(SaveStep::LookAtNew,
-                    [&] { return fstatat(dir, szName, &named, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+                    [&] {
+                        return fstat(m_fd.Get(), &mine) == 0 &&
+                                       fstatat(dir, szName, &named, AT_SYMLINK_NOFOLLOW) == 0
+                                   ? 0
+                                   : -1;
+                    }) == 0 &&
             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
             static_cast<void>(
                 Checked(SaveStep::RemoveNew, [&] { return unlinkat(dir, szName, 0); }));
@@ -846,8 +851,8 @@ int RewriteInPlace(const Place& place, int target, const std::vector<uint8_t>& o
     return err;
 }
 
-// A FIFO or a device, opened where it was found (the kernel following the link that led to it,
-// if one did) and written as it is.
+// A FIFO or a device, opened where the walk found it (or through the magic link of /proc that
+// stands for it) and written as it is.
 int WriteSpecial(const Found& found, std::span<const uint8_t> bytes) {
     const int noFollow = found.bSpecialThroughLink ? 0 : O_NOFOLLOW;
     // Blocks, for a FIFO, until a reader comes: the output is meant for one.

@@ -195,6 +195,20 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     EXPECT_EQ(ReadWholeFile(mine), NEW);
 }
 
+// The machine's own protections, as the test finds them (it changes none): the rule must hold
+// whatever they are, and a failure names them.
+std::string Sysctls() {
+    std::string text;
+    for (const char* szName : {"protected_symlinks", "protected_regular", "protected_fifos"}) {
+        std::string value = ReadWholeFile(std::string("/proc/sys/fs/") + szName);
+        if (!value.empty() && value.back() == '\n') {
+            value.pop_back();
+        }
+        text += std::string(" fs.") + szName + "=" + (value.empty() ? "?" : value);
+    }
+    return text;
+}
+
 // Runs fn as root in the parent or as nobody in a child; its answer.
 int As(uid_t user, const std::function<int()>& fn) {
     return user == 0 ? fn() : AsNobody(fn);
@@ -205,6 +219,7 @@ int As(uid_t user, const std::function<int()>& fn) {
 // as given or in the text of a link that led there, whatever fs.protected_symlinks says. The
 // links are made by their owners themselves.
 TEST_F(WriteFileTest, ALinkAnywhereInThePathMeetsTheRule) {
+    SCOPED_TRACE("as found:" + Sysctls());
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's side needs root to become nobody";
     }
@@ -310,6 +325,7 @@ TEST_F(WriteFileTest, ALinkAnywhereInThePathMeetsTheRule) {
 // opened, written or replaced, and a FIFO of theirs does not block the write. Elsewhere, and
 // for the folder's owner's files and the writer's own, a file keeps its owner as before.
 TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
+    SCOPED_TRACE("as found:" + Sysctls());
     if (geteuid() != 0) {
         GTEST_SKIP() << "another user's side needs root to become nobody";
     }
