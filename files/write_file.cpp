@@ -210,10 +210,20 @@ class Walk {
             if (bLast && (m_name == "." || m_name == "..")) {
                 return EISDIR;
             }
-            if (bLast) {
-                if (const int err = Step(SaveStep::LookUp); err != 0) {
-                    return err;
+            if (!bLast) {
+                // A folder, most often: one call. A link is no folder to O_NOFOLLOW, and is
+                // opened again, as itself, to be looked at.
+                UniqueFd folder(openat(m_dir.Get(), m_name.c_str(),
+                                       O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+                if (folder.Ok()) {
+                    m_dir = std::move(folder);
+                    continue;
                 }
+                if (errno != ENOTDIR) {
+                    return errno;
+                }
+            } else if (const int err = Step(SaveStep::LookUp); err != 0) {
+                return err;
             }
             UniqueFd node(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (!node.Ok()) {
