@@ -1,8 +1,10 @@
 #include "write_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
+#include <linux/magic.h>  // PROC_SUPER_MAGIC
+#include <stdio.h>        // renameat2
 #include <sys/stat.h>
+#include <sys/vfs.h>  // fstatfs
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -29,6 +31,16 @@ SaveStepHook g_pfnStepHook = nullptr;
 
 int Step(SaveStep step) {
     return g_pfnStepHook != nullptr ? g_pfnStepHook(step) : 0;
+}
+
+// A system call's failure as its errno, 0 when it succeeded; the step's hook, run first, may
+// fail it in its place, so that a test reaches the very path a real failure takes.
+template <typename Call>
+int Checked(SaveStep step, Call call) {
+    if (const int err = Step(step); err != 0) {
+        return err;
+    }
+    return call() == 0 ? 0 : errno;
 }
 
 class UniqueFd {
@@ -78,27 +90,9 @@ struct Place {
     std::string name;
 };
 
-int OpenFolder(int base, const std::string& folder, Place& place) {
-    place.dir = UniqueFd(openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!place.dir.Ok() && errno == EACCES) {
-        // A folder one may enter and write but not list still takes the write.
-        place.dir = UniqueFd(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-    return place.dir.Ok() ? 0 : errno;
-}
-
-// Splits path into its folder, opened by the kernel relative to base, and its last name.
-int Enter(int base, const std::string& path, Place& place) {
-    const size_t slash = path.rfind('/');
-    place.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (place.name.empty() || place.name == "." || place.name == "..") {
-        return EISDIR;
-    }
-    std::string folder = ".";
-    if (slash != std::string::npos) {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-    }
-    return OpenFolder(base, folder, place);
+// A sticky folder that others may write, as /tmp is: there a name may be anyone's.
+bool IsSharedFolder(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), applied whatever the
@@ -109,8 +103,23 @@ bool MayFollow(int dir, const struct stat& link) {
     if (fstat(dir, &folder) != 0) {
         return false;
     }
-    const bool bShared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !bShared || link.st_uid == folder.st_uid || link.st_uid == geteuid();
+    return !IsSharedFolder(folder) || link.st_uid == folder.st_uid || link.st_uid == geteuid();
+}
+
+// What another user left under a name in a shared folder, as the kernel's protected_fifos and
+// protected_regular see it: a FIFO, a device or a regular file owned by neither the folder's
+// owner nor this process's user. Writing into it would hand them the content (and a FIFO would
+// block until they read); keeping its owner would leave the new file theirs.
+bool IsPlanted(int dir, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode) &&
+        !S_ISBLK(st.st_mode)) {
+        return false;
+    }
+    struct stat folder {};
+    if (fstat(dir, &folder) != 0) {
+        return true;  // nothing known of the folder: not to be trusted
+    }
+    return IsSharedFolder(folder) && st.st_uid != folder.st_uid && st.st_uid != geteuid();
 }
 
 int ReadLink(int linkFd, off_t sizeHint, std::string& text) {
@@ -124,100 +133,198 @@ int ReadLink(int linkFd, off_t sizeHint, std::string& text) {
         return ENAMETOOLONG;
     }
     text.resize(static_cast<size_t>(n));
-    return 0;
+    return text.empty() ? ENOENT : 0;
 }
 
-// What the path leads to.
+// The folder a walk starts from: the root for an absolute path or link, else the working folder.
+// Opened as a path only: walking needs no more than the right to search, as the kernel's does.
+int OpenStart(bool bAbsolute, UniqueFd& dir) {
+    dir = UniqueFd(open(bAbsolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return dir.Ok() ? 0 : errno;
+}
+
+// Where the path leads to.
 struct Found {
     Place place;  // the file's folder and name there (where a new file goes)
     bool bExists = false;
     struct stat st {};  // the file's status, when it exists
-    // Where the path was a link to something that is no regular file (a FIFO, a device, a magic
-    // link of /proc): the link's own place, opened through by the kernel.
+    // Where the path was a magic link of /proc to something that is no regular file (a pipe, a
+    // terminal): the link's own place, opened through by the kernel.
     bool bSpecialThroughLink = false;
 };
 
-// Looks path up: the kernel opens every folder, and the first link it meets the kernel follows
-// itself, so that its own protections apply, and to its end; that file's identity is what the
-// path leads to. Where that is a regular file (or nothing yet), its folder is wanted too, for the
-// new file beside it: the links are then walked by their own descriptors (each one checked by the
-// rule), and what the walk ends at must be the file the kernel found, else WRITE_FILE_CHANGED.
-int Find(const char* path, Found& found, std::string* pRefusedLink) {
-    std::string next = path;
-    int base = AT_FDCWD;
-    Place current;
-    bool bFollowed = false;
-    struct stat followed {};
-    for (int nLinks = 0;; ++nLinks) {
-        Place entered;
-        if (const int err = Enter(base, next, entered); err != 0) {
+// The walk of a path, one name at a time from the folder it starts in, each opened with
+// O_NOFOLLOW relative to the one before, so that no name is resolved twice and every link on
+// the way, in the folders as at the end, meets the rule for shared folders.
+class Walk {
+  public:
+    Walk(const char* path, std::string* pRefusedLink)
+        : m_text(path), m_pRefusedLink(pRefusedLink) {}
+
+    // Walks to the last name. Where the last name (the first time) is a link, the kernel opens
+    // it too: its identity must be where the walk ends, else WRITE_FILE_CHANGED.
+    int Run(Found& found) {
+        if (const int err = OpenStart(m_text[0] == '/', m_dir); err != 0) {
             return err;
         }
-        current = std::move(entered);
-        if (const int err = Step(SaveStep::LookUp); err != 0) {
+        const int err = Names(found);
+        if (m_bFollowed && (err != 0 || !found.bExists || !SameInode(found.st, m_followed))) {
+            if (m_magic.dir.Ok()) {
+                // Its text is no path (pipe:[…]) or not the one the kernel takes: the kernel
+                // goes straight to the open file it stands for, and no folder is walked.
+                found.place = std::move(m_magic);
+                found.bExists = true;
+                found.bSpecialThroughLink = true;
+                found.st = m_followed;
+                return 0;
+            }
+            return err != 0 ? err : WRITE_FILE_CHANGED;
+        }
+        if (err != 0) {
             return err;
         }
-        const UniqueFd node(
-            openat(current.dir.Get(), current.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat& st = found.st;
-        if (!node.Ok()) {
-            if (errno != ENOENT) {
+        if (m_kernelErr != 0) {
+            return m_kernelErr;  // ELOOP, or the kernel's own protection of links
+        }
+        // Opened for reading too where that is allowed, so that the new entry can be synced.
+        UniqueFd readable(openat(m_dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        found.place.dir = readable.Ok() ? std::move(readable) : std::move(m_dir);
+        found.place.name = std::move(m_name);
+        return 0;
+    }
+
+  private:
+    int Names(Found& found) {
+        for (;;) {
+            const size_t begin = m_text.find_first_not_of('/', m_pos);
+            if (begin == std::string::npos) {
+                return EISDIR;  // the root
+            }
+            const size_t end = m_text.find('/', begin);
+            const bool bLast = end == std::string::npos;
+            if (!bLast && m_text.find_first_not_of('/', end) == std::string::npos) {
+                return EISDIR;  // "NAME/": a folder is meant
+            }
+            m_name = m_text.substr(begin, bLast ? end : end - begin);
+            m_pos = bLast ? m_text.size() : end;
+            if (bLast && (m_name == "." || m_name == "..")) {
+                return EISDIR;
+            }
+            if (!bLast) {
+                // A folder, most often: one call. A link is no folder to O_NOFOLLOW, and is
+                // opened again, as itself, to be looked at.
+                UniqueFd folder(openat(m_dir.Get(), m_name.c_str(),
+                                       O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+                if (folder.Ok()) {
+                    m_dir = std::move(folder);
+                    continue;
+                }
+                if (errno != ENOTDIR) {
+                    return errno;
+                }
+            } else if (const int err = Step(SaveStep::LookUp); err != 0) {
+                return err;
+            }
+            UniqueFd node(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!node.Ok()) {
+                if (bLast && errno == ENOENT) {
+                    found.bExists = false;
+                    return 0;
+                }
                 return errno;
             }
-            found.bExists = false;
-            break;
+            struct stat& st = found.st;
+            if (fstat(node.Get(), &st) != 0) {
+                return errno;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                if (const int err = Follow(node.Get(), st, bLast, end); err != 0) {
+                    return err;
+                }
+                continue;
+            }
+            if (bLast) {
+                found.bExists = true;
+                return 0;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                return ENOTDIR;
+            }
+            m_dir = std::move(node);
         }
-        if (fstat(node.Get(), &st) != 0) {
-            return errno;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            found.bExists = true;
-            break;
-        }
-        if (nLinks == MAX_LINKS) {
+    }
+
+    // The link (open as link, status st) at the name just taken: checked by the rule, and its
+    // text put in its place before the rest of the path, read from the link's own folder.
+    int Follow(int link, const struct stat& st, bool bLast, size_t end) {
+        if (m_nLinks == MAX_LINKS) {
             return ELOOP;
         }
-        if (!MayFollow(current.dir.Get(), st)) {
-            if (pRefusedLink != nullptr) {
-                *pRefusedLink = next;
+        ++m_nLinks;
+        if (!MayFollow(m_dir.Get(), st)) {
+            if (m_pRefusedLink != nullptr) {
+                *m_pRefusedLink = m_text.substr(0, end);
             }
             return WRITE_LINK_REFUSED;
         }
-        if (nLinks == 0) {
-            if (const int err = Step(SaveStep::FollowLink); err != 0) {
+        if (bLast && !m_bFollowed) {
+            if (const int err = KernelFollows(link); err != 0) {
                 return err;
-            }
-            const UniqueFd target(
-                openat(current.dir.Get(), current.name.c_str(), O_PATH | O_CLOEXEC));
-            if (target.Ok()) {
-                if (fstat(target.Get(), &followed) != 0) {
-                    return errno;
-                }
-                bFollowed = true;
-                if (!S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
-                    found.place = std::move(current);
-                    found.bExists = true;
-                    found.bSpecialThroughLink = true;
-                    found.st = followed;
-                    return 0;
-                }
-            } else if (errno != ENOENT) {
-                return errno;  // ELOOP, or the kernel's own protection
             }
         }
         std::string text;
-        if (const int err = ReadLink(node.Get(), st.st_size, text); err != 0) {
+        if (const int err = ReadLink(link, st.st_size, text); err != 0) {
             return err;
         }
-        next = std::move(text);
-        base = current.dir.Get();  // a relative link is read from the link's own folder
-        // current stays open until the next folder is entered from it
+        m_text = text + m_text.substr(m_pos);
+        m_pos = 0;
+        if (m_text[0] == '/') {
+            return OpenStart(true, m_dir);
+        }
+        return 0;
     }
-    if (bFollowed && (!found.bExists || !SameInode(found.st, followed))) {
-        return WRITE_FILE_CHANGED;
+
+    // The kernel opens the link at the last name as a path (which neither blocks on a FIFO nor
+    // opens a device), so that its own protections apply, and tells what it leads to.
+    int KernelFollows(int link) {
+        if (const int err = Step(SaveStep::FollowLink); err != 0) {
+            return err;
+        }
+        const UniqueFd target(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_CLOEXEC));
+        if (!target.Ok()) {
+            if (errno != ENOENT) {
+                m_kernelErr = errno;  // told unless the walk has a reason of its own
+            }
+            return 0;
+        }
+        if (fstat(target.Get(), &m_followed) != 0) {
+            return errno;
+        }
+        m_bFollowed = true;
+        struct statfs fs {};
+        if (!S_ISREG(m_followed.st_mode) && !S_ISDIR(m_followed.st_mode) &&
+            fstatfs(link, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            m_magic.dir = UniqueFd(fcntl(m_dir.Get(), F_DUPFD_CLOEXEC, 0));
+            m_magic.name = m_name;
+        }
+        return 0;
     }
-    found.place = std::move(current);
-    return 0;
+
+    std::string m_text;  // the path, or a link's text and the rest of the path after it
+    size_t m_pos = 0;    // where the next name begins in it
+    std::string* m_pRefusedLink;
+    UniqueFd m_dir;      // the folder the next name lies in
+    std::string m_name;  // the name just taken
+    int m_nLinks = 0;
+    bool m_bFollowed = false;
+    struct stat m_followed {};  // what the kernel opened through the last name's link
+    int m_kernelErr = 0;
+    Place m_magic;  // that link's place, where it is a magic link of /proc to no regular file
+};
+
+// Looks path up, walking it name by name (see Walk).
+int Find(const char* path, Found& found, std::string* pRefusedLink) {
+    return Walk(path, pRefusedLink).Run(found);
 }
 
 int WriteAllAt(int fd, const void* data, size_t size) {
@@ -297,10 +404,19 @@ class Temporary {
     ~Temporary() {
         struct stat mine {};
         struct stat named {};
-        if (!m_name.empty() && fstat(m_fd.Get(), &mine) == 0 &&
-            fstatat(m_place.dir.Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        const int dir = m_place.dir.Get();
+        const char* szName = m_name.c_str();
+        if (!m_name.empty() &&
+            Checked(SaveStep::LookAtNew,
+                    [&] {
+                        return fstat(m_fd.Get(), &mine) == 0 &&
+                                       fstatat(dir, szName, &named, AT_SYMLINK_NOFOLLOW) == 0
+                                   ? 0
+                                   : -1;
+                    }) == 0 &&
             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
-            unlinkat(m_place.dir.Get(), m_name.c_str(), 0);
+            static_cast<void>(
+                Checked(SaveStep::RemoveNew, [&] { return unlinkat(dir, szName, 0); }));
         }
     }
     Temporary(const Temporary&) = delete;
@@ -410,7 +526,9 @@ int Sync(int fd, SaveStep step) {
 // Makes the folder's new entry durable. The content is already safe, so a failure here is not
 // worth reporting as a failed write (a folder opened only as a path cannot be synced at all).
 void SyncFolder(const Place& place) {
-    fsync(place.dir.Get());
+    if (Step(SaveStep::SyncFolder) == 0) {
+        fsync(place.dir.Get());
+    }
 }
 
 std::vector<std::string> AttributeNames(int fd, int& err) {
@@ -533,6 +651,46 @@ int WriteNew(const Temporary& temp, std::span<const uint8_t> bytes) {
     return WriteAllAt(temp.Fd(), bytes.data(), bytes.size());
 }
 
+// Removes the old file, which the exchange put under the temporary's name, if that name still
+// leads to it: a name it cannot look at, or that leads elsewhere, is not removed but refused.
+int RemoveOld(const Place& place, const std::string& tempName, const struct stat& checked) {
+    const int dir = place.dir.Get();
+    const char* szTemp = tempName.c_str();
+    struct stat now {};
+    if (const int err = Checked(SaveStep::LookAtOld,
+                                [&] { return fstatat(dir, szTemp, &now, AT_SYMLINK_NOFOLLOW); });
+        err != 0) {
+        return err;
+    }
+    if (!SameInode(now, checked)) {
+        return WRITE_FILE_CHANGED;
+    }
+    return Checked(SaveStep::RemoveOld, [&] { return unlinkat(dir, szTemp, 0); });
+}
+
+// After a failure past the exchange: the names go back, and the temporary then removes the new
+// file, which it looks at first. Where they cannot go back, the name keeps the new file, and the
+// old file, if the temporary's name leads to it as it was checked, is removed rather than left
+// behind; what else stands there (another writer's file the exchange took) stays. The failure
+// is reported either way.
+void UndoExchange(const Place& place, Temporary& temp, const struct stat& checked) {
+    const int dir = place.dir.Get();
+    const std::string tempName = temp.NameInFolder();
+    const char* szTemp = tempName.c_str();
+    if (Checked(SaveStep::UndoExchange, [&] {
+            return renameat2(dir, szTemp, dir, place.name.c_str(), RENAME_EXCHANGE);
+        }) == 0) {
+        return;
+    }
+    temp.Kept();  // the name leads to the old file, or to someone else's: not ours to remove
+    struct stat now {};
+    if (Checked(SaveStep::LookAtOld,
+                [&] { return fstatat(dir, szTemp, &now, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+        SameContent(now, checked)) {
+        static_cast<void>(Checked(SaveStep::RemoveOld, [&] { return unlinkat(dir, szTemp, 0); }));
+    }
+}
+
 // Puts the named, finished temporary where the target (open as target, checked as checked) is.
 // The names are exchanged, so that the target is never gone, and then what came out is looked
 // at: where it is not the checked file as it was, someone replaced or rewrote the target after
@@ -560,36 +718,32 @@ int ExchangeWithTarget(const Place& place, Temporary& temp, int target,
             return errno;
         }
         temp.Kept();
-        fsync(dir);
+        SyncFolder(place);
         return 0;
     }
+    // Each look, and each failure to look, at what the exchange put under the temporary's name
+    // ends in one of two states: the new file under the name and the old one gone, or the
+    // exchange undone. The old file never stays under a name of ours unreported.
     struct stat out {};
     struct stat old {};
-    int err = Step(SaveStep::CheckReplaced);
-    if (err == 0 &&
-        (fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) != 0 || fstat(target, &old) != 0 ||
-         !SameContent(out, checked) || !SameContent(old, checked))) {
+    int err = Checked(SaveStep::CheckReplaced,
+                      [&] { return fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW); });
+    if (err == 0) {
+        err = Checked(SaveStep::CheckOld, [&] { return fstat(target, &old); });
+    }
+    if (err == 0 && (!SameContent(out, checked) || !SameContent(old, checked))) {
         err = WRITE_FILE_CHANGED;
     }
-    if (err != 0) {
-        // Whatever is under the temporary's name goes back; the temporary's own file is then
-        // removed by the temporary, which looks before it removes.
-        renameat2(dir, szTemp, dir, place.name.c_str(), RENAME_EXCHANGE);
-        return err;
-    }
-    // The old file, under the temporary's name, goes, if that name still leads to it. Where it
-    // cannot go, it goes back rather than stay under a name of ours.
-    err = Step(SaveStep::RemoveOld);
-    if (err == 0 && fstatat(dir, szTemp, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameInode(out, checked) && unlinkat(dir, szTemp, 0) != 0) {
-        err = errno;
+    if (err == 0) {
+        // The old file, under the temporary's name, goes, if that name still leads to it.
+        err = RemoveOld(place, tempName, checked);
     }
     if (err != 0) {
-        renameat2(dir, szTemp, dir, place.name.c_str(), RENAME_EXCHANGE);
+        UndoExchange(place, temp, checked);
         return err;
     }
     temp.Kept();
-    fsync(dir);
+    SyncFolder(place);
     return 0;
 }
 
@@ -707,8 +861,8 @@ int RewriteInPlace(const Place& place, int target, const std::vector<uint8_t>& o
     return err;
 }
 
-// A FIFO or a device, opened where it was found (the kernel following the link that led to it,
-// if one did) and written as it is.
+// A FIFO or a device, opened where the walk found it (or through the magic link of /proc that
+// stands for it) and written as it is.
 int WriteSpecial(const Found& found, std::span<const uint8_t> bytes) {
     const int noFollow = found.bSpecialThroughLink ? 0 : O_NOFOLLOW;
     // Blocks, for a FIFO, until a reader comes: the output is meant for one.
@@ -747,6 +901,10 @@ int WriteExisting(const Found& found, std::span<const uint8_t> bytes, const Writ
     struct stat st = found.st;
     if (S_ISDIR(st.st_mode)) {
         return EISDIR;
+    }
+    // Before it is opened at all: a FIFO of theirs would block the open until they read.
+    if (IsPlanted(place.dir.Get(), st)) {
+        return WRITE_PLANTED;
     }
     if (!S_ISREG(st.st_mode)) {
         if (!rules.bSpecialFilesDirectly || S_ISSOCK(st.st_mode)) {

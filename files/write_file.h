@@ -1,8 +1,8 @@
 #pragma once
 // Writing a file so that the old file survives every failure and stays what it was (its owner,
 // group, permission bits, ACLs, extended attributes and hard links), and so that no other user
-// can steer the write elsewhere: the kernel resolves every name, relative to the folder's
-// descriptor, and follows every symbolic link.
+// can steer the write elsewhere: the path is walked one name at a time, each opened relative to
+// the folder before it, and every symbolic link on the way meets the rule for shared folders.
 
 #include <sys/types.h>
 
@@ -44,6 +44,11 @@ constexpr int WRITE_FILE_CHANGED = -1;
 constexpr int WRITE_LINK_REFUSED = -4;
 // The target is one of the inputs (WriteRules::inputs).
 constexpr int WRITE_IS_INPUT = -5;
+// The target, in a sticky folder that others may write, is a FIFO, a device or a regular file
+// owned by neither the folder's owner nor this process's user: something another user put
+// there, never opened, written or replaced, whatever fs.protected_fifos and
+// fs.protected_regular say.
+constexpr int WRITE_PLANTED = -6;
 
 struct WriteRules {
     // With it, the target must still be that file with those bytes, else WRITE_FILE_CHANGED.
@@ -53,8 +58,8 @@ struct WriteRules {
     // A FIFO, character or block device is written directly (never created, truncated or
     // removed) rather than refused.
     bool bSpecialFilesDirectly = false;
-    // Set to the name of the link that WRITE_LINK_REFUSED refused: path itself, or the text of
-    // the link that led to it.
+    // Set to the name of the link that WRITE_LINK_REFUSED refused: path up to that link, or
+    // the text of the link that led to it up to there.
     std::string* pRefusedLink = nullptr;
 };
 
@@ -69,8 +74,8 @@ struct WriteRules {
 // failure leaves the old content byte for byte and nothing behind. A target that is a folder, or
 // read-only (for root too), or (unless the rules allow it) no regular file, is refused untouched.
 //
-// Returns 0, WRITE_FILE_CHANGED, WRITE_LINK_REFUSED, WRITE_IS_INPUT or the errno of the step
-// that failed.
+// Returns 0, WRITE_FILE_CHANGED, WRITE_LINK_REFUSED, WRITE_IS_INPUT, WRITE_PLANTED or the errno
+// of the step that failed.
 int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const WriteRules& rules = {});
 
 // The steps of a write, in order, for tests that fail one, stop the process there, or change
@@ -78,7 +83,7 @@ int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const Writ
 enum class SaveStep {
     Begin,           // before anything is looked at
     LookUp,          // the folder is open; the last name is looked at next
-    FollowLink,      // the name is a link that the rule allows; the kernel follows it next
+    FollowLink,      // the last name is a link that the rule allows; the kernel opens it next
     OpenTarget,      // the file found is opened next
     CreateUnnamed,   // the O_TMPFILE file; a failure here falls back to a named temporary
     CreateNamed,     // the named temporary
@@ -87,10 +92,17 @@ enum class SaveStep {
     KeepAttributes,  // extended attributes and ACL; a failure here rewrites in place
     KeepMode,        // permission bits; a failure here rewrites in place
     SyncNew,
-    NameNew,        // the unnamed file gets its name
-    Replace,        // the exchange of names with the target (or the rename over it)
-    CheckReplaced,  // what came out of the exchange is compared with the file that was checked
-    RemoveOld,      // the old file, now under the temporary's name, is removed
+    NameNew,  // the unnamed file gets its name
+    Replace,  // the exchange of names with the target (or the rename over it)
+    // After the exchange, one step before each system call:
+    CheckReplaced,  // what came out under the temporary's name is looked at (fstatat)
+    CheckOld,       // the old file is looked at through its descriptor (fstat)
+    LookAtOld,      // the temporary's name is looked at again before the removal (fstatat)
+    RemoveOld,      // the old file, now under the temporary's name, is removed (unlinkat)
+    UndoExchange,   // after a failure above, the names are exchanged back (renameat2)
+    LookAtNew,      // the new file under the temporary's name is looked at (fstatat)
+    RemoveNew,      // and removed (unlinkat): after the undo, or any failure once it is named
+    SyncFolder,     // the folder's entries are synced; a failure here is not reported
     WriteInPlace,
     TruncateInPlace,
     SyncInPlace,

@@ -47,6 +47,9 @@ void Report(std::FILE* err, bool bSave, const std::string& path, int e,
         case WRITE_IS_INPUT:
             szWhy = TEXT_OUTPUT_IS_INPUT;
             break;
+        case WRITE_PLANTED:
+            szWhy = TEXT_PLANTED;
+            break;
         default:
             szWhy = std::strerror(e);
             break;

@@ -14,6 +14,10 @@ constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CHANGED_WHILE_WRITING =
     "another program replaced the file meanwhile; it was left as it is";
 constexpr const char* TEXT_OUTPUT_IS_INPUT = "it is one of the inputs; nothing was written";
+// A FIFO, device or file in a sticky folder that others may write, owned by neither the
+// folder's owner nor the user.
+constexpr const char* TEXT_PLANTED =
+    "it is another user's, in a shared folder; nothing was written";
 // The link's name: a link in a sticky folder that others may write, made by neither the
 // folder's owner nor the user.
 constexpr const char* TEXT_LINK_NOT_FOLLOWED =

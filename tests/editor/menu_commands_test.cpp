@@ -1,5 +1,7 @@
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -212,6 +214,46 @@ TEST_F(MenuCommands, FailedSavesSayCannotWriteAndKeepTheOldFile) {
         EXPECT_EQ(editor.m_szPath, path);
     }
     EXPECT_EQ(ReadWholeFile(Path("locked.txt")), "old");
+}
+
+// The save as root in a shared sticky folder where another user (nobody) made a link to root's
+// own 0700 folder, and a file of theirs under the name: both refused, nothing changed.
+TEST_F(MenuCommands, ASaveThroughAnotherUsersLinkOrOverTheirFileInASharedFolderIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    const std::string shared = Path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(Path("private").c_str(), 0700), 0);
+    const std::string roots = Path("private/level.txt");
+    ASSERT_TRUE(WriteWholeFile(roots, "root's"));
+    const std::string planted = shared + "/planted.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const bool bMade = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                           setresuid(65534, 65534, 65534) == 0 &&
+                           symlink(Path("private").c_str(), (shared + "/sub").c_str()) == 0 &&
+                           WriteWholeFile(planted, "theirs") && chmod(planted.c_str(), 0666) == 0;
+        _exit(bMade ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(status, 0);
+    for (const std::string& path : {shared + "/sub/level.txt", planted}) {
+        ScriptedServices services;
+        CEditor editor(services);
+        services.m_dialogAnswers.push_back({IDOK, path});
+        editor.OnSaveMap();
+        ASSERT_EQ(services.m_messages.size(), 1u) << path;
+        EXPECT_EQ(services.m_messages[0].text, "Не могу записать файл");
+    }
+    EXPECT_EQ(ReadWholeFile(roots), "root's");
+    EXPECT_EQ(ReadWholeFile(planted), "theirs");
+    struct stat st {};
+    ASSERT_EQ(stat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST_F(MenuCommands, EachDialogStartsFromThePathLastChosen) {

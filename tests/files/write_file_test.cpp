@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>  // makedev
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,234 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
     EXPECT_EQ(ReadWholeFile(mine), NEW);
 }
 
+// The machine's own protections, as the test finds them (it changes none): the rule must hold
+// whatever they are, and a failure names them.
+std::string Sysctls() {
+    std::string text;
+    for (const char* szName : {"protected_symlinks", "protected_regular", "protected_fifos"}) {
+        std::string value = ReadWholeFile(std::string("/proc/sys/fs/") + szName);
+        if (!value.empty() && value.back() == '\n') {
+            value.pop_back();
+        }
+        text += std::string(" fs.") + szName + "=" + (value.empty() ? "?" : value);
+    }
+    return text;
+}
+
+// Runs fn as root in the parent or as nobody in a child; its answer.
+int As(uid_t user, const std::function<int()>& fn) {
+    return user == 0 ? fn() : AsNobody(fn);
+}
+
+// The rule holds at every link of the path, not only at its last name: a folder of the path
+// that is another user's link in a shared folder is refused wherever it stands, in the path
+// as given or in the text of a link that led there, whatever fs.protected_symlinks says. The
+// links are made by their owners themselves.
+TEST_F(WriteFileTest, ALinkAnywhereInThePathMeetsTheRule) {
+    SCOPED_TRACE("as found:" + Sysctls());
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    const std::string priv = m_dir + "/private";  // root's own, 0700
+    ASSERT_EQ(mkdir(priv.c_str(), 0700), 0);
+    const std::string file = priv + "/p.txt";
+    const auto makeFolder = [&](const std::string& name, mode_t mode, uid_t owner) {
+        const std::string path = m_dir + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(chown(path.c_str(), owner, NOGROUP), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    const std::string nobodys = makeFolder("nobodys", 01777, NOBODY);  // shared, nobody's
+    const std::string open = makeFolder("open", 0777, 0);              // everyone's, not sticky
+    const std::string sub = m_shared + "/sub";
+    const std::string own = m_dir + "/own";  // root's, in root's folder
+    const struct {
+        const char* szName;
+        std::vector<std::pair<std::string, std::string>> links;  // made in this order
+        uid_t maker;  // of the last link; the ones before are root's
+        std::string path;
+        std::string refused;  // the link named in the refusal; empty: followed
+    } cases[] = {
+        {"another user's link to a folder", {{sub, priv}}, NOBODY, sub + "/p.txt", sub},
+        {"another user's relative link", {{sub, "../private"}}, NOBODY, sub + "/p.txt", sub},
+        {"another user's link, the name new there", {{sub, priv}}, NOBODY, sub + "/n.txt", sub},
+        {"another user's link named in the text of the writer's own",
+         {{own, "shared/sub/p.txt"}, {sub, priv}},
+         NOBODY,
+         own,
+         "shared/sub"},
+        {"another user's link behind the writer's own link to a folder",
+         {{own, "shared/sub"}, {sub, priv}},
+         NOBODY,
+         own + "/p.txt",
+         "shared/sub"},
+        {"another user's link behind a '..'",
+         {{sub, priv}},
+         NOBODY,
+         m_shared + "/../shared/sub/p.txt",
+         m_shared + "/../shared/sub"},
+        {"the writer's own link", {{sub, priv}}, 0, sub + "/p.txt", ""},
+        {"a chain of the writer's own links",
+         {{m_shared + "/a", "b"}, {m_shared + "/b", priv}},
+         0,
+         m_shared + "/a/p.txt",
+         ""},
+        {"the folder owner's link", {{nobodys + "/sub", priv}}, NOBODY, nobodys + "/sub/p.txt", ""},
+        {"another user's link in a folder everyone writes, not sticky",
+         {{open + "/sub", priv}},
+         NOBODY,
+         open + "/sub/p.txt",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(WriteWholeFile(file, SECRET));
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        for (size_t i = 0; i < c.links.size(); ++i) {
+            const auto& [link, text] = c.links[i];
+            const uid_t maker = i + 1 == c.links.size() ? c.maker : 0;
+            ASSERT_EQ(As(maker, [&] { return symlink(text.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+                      0)
+                << link;
+        }
+        std::string refused;
+        WriteRules rules;
+        rules.pRefusedLink = &refused;
+        const int err = Write(c.path, NEW, rules);
+        if (c.refused.empty()) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(ReadWholeFile(file), NEW);
+        } else {
+            EXPECT_EQ(err, WRITE_LINK_REFUSED);
+            EXPECT_EQ(refused, c.refused);
+            EXPECT_EQ(ReadWholeFile(file), SECRET);
+        }
+        EXPECT_EQ(Entries(priv), std::set<std::string>{"p.txt"});
+        for (const auto& link : c.links) {
+            ASSERT_EQ(unlink(link.first.c_str()), 0);
+        }
+    }
+    ExpectSecretUntouched();
+
+    // As many links as the kernel follows in one path, 40, all of them folders; one more is a
+    // loop.
+    std::string first = priv;
+    for (int i = 1; i <= 41; ++i) {
+        const std::string link = m_dir + "/l" + std::to_string(i);
+        ASSERT_EQ(symlink(first.c_str(), link.c_str()), 0);
+        first = link;
+        if (i >= 40) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Write(link + "/p.txt", OLD), i == 40 ? 0 : ELOOP);
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(file), OLD);
+}
+
+// What another user left under the output's name in a shared folder is refused as the
+// kernel's protected_fifos and protected_regular would refuse it, whatever they say: nothing is
+// opened, written or replaced, and a FIFO of theirs does not block the write. Elsewhere, and
+// for the folder's owner's files and the writer's own, a file keeps its owner as before.
+TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
+    SCOPED_TRACE("as found:" + Sysctls());
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    constexpr uid_t THIRD = 4321;  // a user who is neither nobody nor root
+    const std::string nobodys = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(nobodys.c_str(), 0700), 0);
+    ASSERT_EQ(chown(nobodys.c_str(), NOBODY, NOGROUP), 0);
+    ASSERT_EQ(chmod(nobodys.c_str(), 01777), 0);
+    const std::string open = m_dir + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const std::string own = m_dir + "/own.txt";  // root's link to the shared folder's file
+    enum Kind { REGULAR, FIFO, DEVICE };
+    const struct {
+        const char* szName;
+        std::string folder;
+        Kind kind;
+        uid_t owner;   // of what is under the name
+        uid_t writer;  // root or nobody
+        bool bThroughLink;
+        bool bRefused;
+    } cases[] = {
+        {"another user's file", m_shared, REGULAR, NOBODY, 0, false, true},
+        {"another user's FIFO", m_shared, FIFO, NOBODY, 0, false, true},
+        {"another user's device", m_shared, DEVICE, NOBODY, 0, false, true},
+        {"another user's file through the writer's own link", m_shared, REGULAR, NOBODY, 0, true,
+         true},
+        {"a third user's file, nobody writing", m_shared, REGULAR, THIRD, NOBODY, false, true},
+        {"the writer's own file", m_shared, REGULAR, NOBODY, NOBODY, false, false},
+        {"the folder owner's file", m_shared, REGULAR, 0, 0, false, false},
+        {"the folder owner's file in another's folder", nobodys, REGULAR, NOBODY, 0, false, false},
+        {"another user's file in a folder that is not sticky", open, REGULAR, NOBODY, 0, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string out = c.folder + "/out.txt";
+        bool bMade = false;
+        switch (c.kind) {
+            case REGULAR:
+                bMade = WriteWholeFile(out, OLD) && chmod(out.c_str(), 0666) == 0;
+                break;
+            case FIFO:
+                bMade = mkfifo(out.c_str(), 0666) == 0 && chmod(out.c_str(), 0666) == 0;
+                break;
+            case DEVICE:
+                bMade = mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+                if (!bMade && errno == EPERM) {
+                    continue;  // no devices may be made here
+                }
+                break;
+        }
+        ASSERT_TRUE(bMade);
+        ASSERT_EQ(lchown(out.c_str(), c.owner, NOGROUP), 0);
+        if (c.bThroughLink) {
+            ASSERT_EQ(symlink(out.c_str(), own.c_str()), 0);
+        }
+        // A reader, so that a FIFO that is written does not block the test.
+        const int reader = c.kind == FIFO ? ::open(out.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        struct stat before {};
+        ASSERT_EQ(lstat(out.c_str(), &before), 0);
+        const std::set<std::string> names = Entries(c.folder);
+        WriteRules rules;
+        rules.bSpecialFilesDirectly = true;
+        const std::string path = c.bThroughLink ? own : out;
+        const int err = As(c.writer, [&] {
+            const int e = Write(path, NEW, rules);
+            return e == WRITE_PLANTED ? 100 : e == 0 ? 0 : 1;
+        });
+        struct stat after {};
+        ASSERT_EQ(lstat(out.c_str(), &after), 0);
+        EXPECT_EQ(Entries(c.folder), names);
+        EXPECT_EQ(after.st_uid, c.owner);
+        if (c.bRefused) {
+            EXPECT_EQ(err, 100);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            if (c.kind == REGULAR) {
+                EXPECT_EQ(ReadWholeFile(out), OLD);
+            }
+            if (reader >= 0) {
+                char byte = 0;
+                EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+            }
+        } else {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(ReadWholeFile(out), NEW);
+            EXPECT_EQ(after.st_mode & 07777, 0666u);
+        }
+        if (reader >= 0) {
+            close(reader);
+        }
+        unlink(out.c_str());
+        unlink(own.c_str());
+    }
+}
+
 // ---- races: the hook changes the files between two steps
 
 std::function<void()> g_change;
@@ -208,11 +439,46 @@ int ChangeOnce(SaveStep step) {
 
 constexpr int LAST_STEP = static_cast<int>(SaveStep::WriteDirectly);
 
+// In the shared folder another user can only put something under a name that is free: their
+// link made there at any step of root's write of a new file is never followed, and the new file
+// is either root's own under the name or not made.
+TEST_F(WriteFileTest, AnotherUsersLinkMadeAtAFreeNameAtAnyStepIsNeverFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    const std::string out = m_shared + "/out.txt";
+    SetSaveStepHook(ChangeOnce);
+    for (int step = 0; step <= LAST_STEP; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        g_changeAt = static_cast<SaveStep>(step);
+        g_bChanged = false;
+        g_change = [&] {
+            // Fails, harmlessly, where root's file is already there.
+            AsNobody([&] { return symlink(m_secret.c_str(), out.c_str()) == 0 ? 0 : 1; });
+        };
+        const int err = Write(out, NEW);
+        ExpectSecretUntouched();
+        struct stat st {};
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        if (err == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(ReadWholeFile(out), NEW);
+        } else {
+            EXPECT_TRUE(err == WRITE_LINK_REFUSED || err == EEXIST) << err;
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        EXPECT_EQ(Entries(m_shared), std::set<std::string>{"out.txt"});
+        ASSERT_EQ(unlink(out.c_str()), 0);
+    }
+}
+
 // Nobody owns the output, and swaps it for a link to root's file between any two steps of
 // root's write (with one link to it, replaced by an exchange, and with two, rewritten in place),
 // in the shared sticky folder and in a folder of nobody's own. Root's file never changes; the
 // write either succeeds, its file then being the one under the name unless the swap came after it
-// was done, or is refused, the name then holding nobody's link. (In nobody's own folder a link
+// was done, or is refused, the name then holding nobody's link. In the shared folder nobody's
+// file is never root's to write, so there every write is refused. (In nobody's own folder a link
 // there before the lookup is followed, as any link of the folder's owner is, so the swap is tried
 // only after it.)
 TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) {
@@ -260,10 +526,13 @@ TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) 
                                           step != static_cast<int>(SaveStep::TruncateInPlace) &&
                                           step != static_cast<int>(SaveStep::SyncInPlace) &&
                                           step != static_cast<int>(SaveStep::CheckInPlace);
+                const bool bShared = folder == m_shared;
                 if (!g_bChanged) {
-                    EXPECT_EQ(err, 0);  // a step this write does not take
-                    EXPECT_EQ(ReadWholeFile(out), NEW);
+                    // A step this write does not take, or one after nobody's file was refused.
+                    EXPECT_EQ(err, bShared ? WRITE_PLANTED : 0);
+                    EXPECT_EQ(ReadWholeFile(out), bShared ? OLD : NEW);
                 } else if (err == 0) {
+                    EXPECT_FALSE(bShared) << "nobody's file in the shared folder was written";
                     EXPECT_TRUE(bSwappedLate) << "succeeded although the file was swapped";
                 } else {
                     EXPECT_TRUE(err == WRITE_FILE_CHANGED || err == WRITE_LINK_REFUSED) << err;
@@ -364,6 +633,64 @@ TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
             EXPECT_EQ(now, OLD);
         }
         EXPECT_EQ(Entries(own), (std::set<std::string>{"level.txt", "target.txt"}));
+    }
+}
+
+std::set<SaveStep> g_failing;  // each fails the first time it is reached
+
+int FailEachOnce(SaveStep step) {
+    return g_failing.erase(step) != 0 ? EIO : 0;
+}
+
+// Every system call after the exchange of names fails in turn, alone and together with the
+// exchange back: the failure is reported, and the name holds the old file with the new one gone,
+// or (where the names could not go back) the new file with the old one gone. Only when the new
+// file cannot even be looked at once the names went back does it stay, under its hidden name.
+TEST_F(WriteFileTest, AFailureAfterTheExchangeIsReportedAndLeavesOneFileUnderTheName) {
+    const std::string own = m_dir + "/own";
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string out = own + "/out.txt";
+    SetSaveStepHook(FailEachOnce);
+    using S = SaveStep;
+    const struct {
+        std::set<SaveStep> failing;
+        bool bReported;
+        const std::string& left;  // under the name
+        bool bNewLeftHidden;
+    } cases[] = {
+        {{S::CheckReplaced}, true, OLD, false},
+        {{S::CheckOld}, true, OLD, false},
+        {{S::LookAtOld}, true, OLD, false},
+        {{S::RemoveOld}, true, OLD, false},
+        {{S::SyncFolder}, false, NEW, false},    // the content is safe already
+        {{S::UndoExchange}, false, NEW, false},  // never reached
+        {{S::CheckReplaced, S::UndoExchange}, true, NEW, false},
+        {{S::CheckOld, S::UndoExchange}, true, NEW, false},
+        {{S::LookAtOld, S::UndoExchange}, true, NEW, false},
+        {{S::RemoveOld, S::UndoExchange}, true, NEW, false},
+        {{S::CheckReplaced, S::LookAtNew}, true, OLD, true},
+        {{S::CheckReplaced, S::RemoveNew}, true, OLD, true},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const SaveStep step : c.failing) {
+            name += std::to_string(static_cast<int>(step)) + " ";
+        }
+        SCOPED_TRACE("failing steps " + name);
+        ASSERT_TRUE(WriteWholeFile(out, OLD));
+        g_failing = c.failing;
+        const int err = Write(out, NEW);
+        EXPECT_EQ(err, c.bReported ? EIO : 0);
+        EXPECT_EQ(ReadWholeFile(out), c.left);
+        std::set<std::string> names = Entries(own);
+        EXPECT_EQ(names.erase("out.txt"), 1u);
+        if (c.bNewLeftHidden) {
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(ReadWholeFile(own + "/" + *names.begin()), NEW);
+            ASSERT_EQ(unlink((own + "/" + *names.begin()).c_str()), 0);
+        } else {
+            EXPECT_EQ(names, std::set<std::string>{});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // inputs is refused before anything is written, and a file without write permission is refused
 // alike by every command, for root too and for an ordinary user.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,6 +254,110 @@ TEST_F(OutputFiles, AFileWithoutWritePermissionIsRefusedByEveryCommand) {
             EXPECT_EQ(ScratchFolder::Read(out), old);
             EXPECT_EQ(Names(shared), std::set<std::string>{OutName(c)});
             std::filesystem::remove(out);
+        }
+    }
+}
+
+// A file made by the child that is another user, without the test's own checks.
+bool PutFile(const std::string& path, const Bytes& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    return f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+           std::fclose(f) == 0;
+}
+
+// Another user (nobody) against root's commands in a shared sticky folder, whatever the
+// machine's fs.protected_* say: their link to root's 0700 folder earlier in the output's path
+// is refused as the last name would be, and what they put under the output's name (a file of
+// theirs, a FIFO with nobody writing it... or reading) is refused before it is opened. Root's
+// files are left as they are, nothing is made, and no command blocks.
+TEST_F(OutputFiles, AnotherUsersLinkOrFileInASharedFolderIsRefusedByEveryCommand) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    ASSERT_EQ(chmod(m_folder.Root().c_str(), 0755), 0);
+    const std::string shared = m_folder.Path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string priv = m_folder.Path("private");
+    ASSERT_EQ(mkdir(priv.c_str(), 0700), 0);
+    const std::string sub = shared + "/sub";
+    ASSERT_EQ(AsNobody([&] { return symlink(priv.c_str(), sub.c_str()) == 0 ? 0 : 1; }), 0);
+    const Bytes old = WrittenBytes(SampleField(), "\r");  // one that normalize would change
+    std::vector<Command> commands = Commands();
+    commands.push_back({"normalize", {"normalize"}});
+    const std::string linkRefused =
+        "korridon-map: " + sub +
+        ": not followed: a symbolic link that another user made in a shared folder\n";
+    enum Planted { NONE, FILE, FIFO };
+    for (const Command& c : commands) {
+        const std::string name = std::string(c.szName) == "normalize" ? "n.txt" : OutName(c);
+        const std::string roots = priv + "/" + name;
+        const bool bNormalize = std::string(c.szName) == "normalize";
+        const struct {
+            const char* szName;
+            std::string out;
+            bool bRootsFile;  // root's 0600 file in the private folder beforehand
+            Planted planted;
+        } cases[] = {
+            {"through another user's link, over root's file", sub + "/" + name, true, NONE},
+            {"through another user's link, a new file", sub + "/" + name, false, NONE},
+            {"another user's file under the name", shared + "/" + name, false, FILE},
+            {"another user's FIFO under the name", shared + "/" + name, false, FIFO},
+        };
+        for (const auto& k : cases) {
+            // normalize reads its file first, and the write is what is tested.
+            if (bNormalize && (k.planted == FIFO || !(k.bRootsFile || k.planted == FILE))) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.szName) + ", " + k.szName);
+            if (k.bRootsFile) {
+                m_folder.Write("private/" + name, old);
+                ASSERT_EQ(chmod(roots.c_str(), 0600), 0);
+            }
+            ASSERT_EQ(AsNobody([&] {
+                          if (k.planted == FILE) {
+                              return PutFile(k.out, old) ? chmod(k.out.c_str(), 0666) : 1;
+                          }
+                          return k.planted == FIFO && (mkfifo(k.out.c_str(), 0666) != 0 ||
+                                                       chmod(k.out.c_str(), 0666) != 0)
+                                     ? 1
+                                     : 0;
+                      }),
+                      0);
+            // Held open, so that a FIFO the command did write into would not block it.
+            const int reader = k.planted == FIFO ? open(k.out.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+            std::vector<std::string> args = c.args;
+            args.push_back(k.out);
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.status, 2) << run.err;
+            if (k.planted == NONE) {
+                EXPECT_NE(run.err.find(linkRefused), std::string::npos) << run.err;
+            } else {
+                EXPECT_NE(run.err.find(k.out + ": cannot "), std::string::npos) << run.err;
+                EXPECT_NE(run.err.find(
+                              ": it is another user's, in a shared folder; nothing was written\n"),
+                          std::string::npos)
+                    << run.err;
+                struct stat st {};
+                ASSERT_EQ(lstat(k.out.c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, 65534u);
+                EXPECT_EQ(st.st_mode & 07777, 0666u);
+                if (k.planted == FILE) {
+                    EXPECT_EQ(ScratchFolder::Read(k.out), old);
+                } else {
+                    char byte = 0;
+                    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+                    close(reader);
+                }
+                ASSERT_EQ(unlink(k.out.c_str()), 0);
+            }
+            EXPECT_EQ(Names(shared), std::set<std::string>{"sub"});
+            if (k.bRootsFile) {
+                EXPECT_EQ(ScratchFolder::Read(roots), old);
+                EXPECT_EQ(Names(priv), std::set<std::string>{name});
+                std::filesystem::remove(roots);
+            }
+            EXPECT_EQ(Names(priv), std::set<std::string>{});
         }
     }
 }
