@@ -17,6 +17,8 @@ constexpr const char* TEXT_NORMALIZED = "%s: normalized\n";
 constexpr const char* TEXT_WOULD_CHANGE = "%s: would change\n";
 constexpr const char* TEXT_REFUSED =
     "%s: refused: normalizing would drop what the read did not reach (--force drops it)\n";
+constexpr const char* TEXT_IMPORT_REFUSED =
+    "%s: refused: replacing it would drop what its read did not reach (--force replaces it)\n";
 
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";

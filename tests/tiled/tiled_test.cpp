@@ -2,6 +2,7 @@
 // encoding Tiled writes, external tilesets, and each map that cannot become a level.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,37 @@ TEST(TiledExport, CutShortMapIsExportedAsTheEditorShowsIt) {
     ASSERT_TRUE(ReadMapBytes(WrittenBytes(SampleField(), "\n"), field, read, nCut));
     ASSERT_EQ(Import(folder.Path("cut.tmx"), folder.Path("back.txt")).status, 0);
     EXPECT_EQ(ScratchFolder::Read(folder.Path("back.txt")), WrittenBytes(field));
+}
+
+// Saving over a map whose read is cut short would drop what the read did not reach: refused as
+// normalize refuses it, through a link too, unless forced. A map that reads whole, however its
+// bytes differ from the written form, is replaced.
+TEST(TiledImport, AMapWhoseReadIsCutShortIsReplacedOnlyWhenForced) {
+    ScratchFolder folder;
+    const std::string level = folder.Write("level.txt", WrittenBytes(SampleField()));
+    ASSERT_EQ(Export(level, folder.Path("level.tmx"), SHEET).status, 0);
+    const std::string tmx = folder.Path("level.tmx");
+    const Bytes cut = WrittenBytes(Field{}, "\n");
+    const std::string target = folder.Write("cut.txt", cut);
+    ASSERT_EQ(symlink("cut.txt", folder.Path("link.txt").c_str()), 0);
+    for (const std::string name : {"cut.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = Import(tmx, folder.Path(name));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, folder.Path(name) +
+                               ":2:1: warning: read cut short: a cell byte outside the 26x13 grid "
+                               "ends the read; it and the 323 bytes after it are dropped\n"
+                               "korridon-map: " +
+                               folder.Path(name) +
+                               ": refused: replacing it would drop what its read did not reach "
+                               "(--force replaces it)\n");
+        EXPECT_EQ(ScratchFolder::Read(target), cut);
+    }
+    EXPECT_EQ(Import(tmx, folder.Path("link.txt"), true).status, 0);
+    EXPECT_EQ(ScratchFolder::Read(target), WrittenBytes(SampleField()));
+    const std::string whole = folder.Write("whole.txt", WrittenBytes(Field{}, "\r"));
+    EXPECT_EQ(Import(tmx, whole).status, 0);
+    EXPECT_EQ(ScratchFolder::Read(whole), WrittenBytes(SampleField()));
 }
 
 TEST(TiledExport, RefusalsWriteNothing) {

@@ -359,4 +359,49 @@ TEST_F(TiledTools, TiledWithTheExtensionOpensAndSavesMapFiles) {
     }
 }
 
+// A level whose read is cut short (git's LF-only line ends): Tiled shows the part that was read,
+// and saving that over the file would drop the rest. The save over it fails with korridon-map's
+// reason as the format's error, which Tiled's save dialog shows; a probe format of the test's own
+// hands the korridon format's error on to a file, as the command line prints only that the
+// export failed. Saved under another name, the part read is written.
+TEST_F(TiledTools, TiledCannotSaveOverACutShortLevel) {
+    const std::string extensions = m_folder.Path("home/.config/tiled/extensions/");
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js", extensions + "korridon.js");
+    m_folder.Write("home/.config/tiled/extensions/probe.js",
+                   B("tiled.registerMapFormat('korridon-probe', {\n"
+                     "    name: 'Korridon save probe (*.txt)', extension: 'txt',\n"
+                     "    write: function (map, fileName) {\n"
+                     "        var error = '';\n"
+                     "        try { error = tiled.mapFormat('korridon').write(map, fileName); }\n"
+                     "        catch (e) { error = e.message; }\n"
+                     "        var file = new TextFile(fileName + '.error', TextFile.WriteOnly);\n"
+                     "        file.write(String(error));\n"
+                     "        file.commit();\n"
+                     "        return error;\n"
+                     "    }\n"
+                     "});\n"));
+    const Field field = SampleField();
+    const Bytes cut = WrittenBytes(field, "\n");
+    const std::string level = m_folder.Write("cut.txt", cut);
+    for (const std::string format : {"korridon", "korridon-probe"}) {
+        SCOPED_TRACE(format);
+        EXPECT_NE(Tiled({"tiled", "--export-map", format, level, level}), 0) << Log();
+        EXPECT_EQ(ScratchFolder::Read(level), cut);
+    }
+    const std::string error = ReadText(level + ".error");
+    EXPECT_NE(error.find("Saving " + level + " failed (korridon-map exited with 2)"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(level + ": refused: replacing it would drop what its read did not reach "
+                                 "(--force replaces it)"),
+              std::string::npos)
+        << error;
+
+    const std::string other = m_folder.Path("other.txt");
+    ASSERT_EQ(Tiled({"tiled", "--export-map", "korridon", level, other}), 0) << Log();
+    Field firstRow{};
+    firstRow[0] = field[0];
+    EXPECT_EQ(ScratchFolder::Read(other), WrittenBytes(firstRow));
+}
+
 }  // namespace
