@@ -159,6 +159,10 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
         return EXIT_TROUBLE;
     }
+    // An output that is one of the inputs is refused as that first: it is no map to judge.
+    if (RefusedAsInput(options.output, inputs, true, err)) {
+        return EXIT_TROUBLE;
+    }
     MapFileOrigin origin;
     std::vector<uint8_t> oldBytes;
     if (KeepsCutShortOutput(options.output, options.bForce, origin, oldBytes, err)) {
