@@ -34,11 +34,12 @@ TEST(TiledExport, RoundTripsEveryKindInBothFormats) {
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
         const std::string text = ReadText(folder.Path(name));
-        // The image is named relative to the map, so the folder can move as a whole.
+        // A sheet beside the map is named relative to it, so the folder can move as a whole; one
+        // outside the map's folder stays where it is when the map moves, so it is named whole.
         const bool bSub = std::string(name).starts_with("out/");
-        const std::string image = bSub ? "../sprite.bmp" : "sprite.bmp";
-        EXPECT_NE(text.find(image), std::string::npos) << text;
-        EXPECT_EQ(text.find(folder.Root()), std::string::npos) << text;
+        const std::string image = bSub ? folder.Path("sprite.bmp") : "sprite.bmp";
+        EXPECT_NE(text.find("\"" + image + "\""), std::string::npos) << text;
+        EXPECT_EQ(text.find(folder.Root()) == std::string::npos, !bSub) << text;
 
         const ToolRun imported = Import(folder.Path(name), folder.Path("back.txt"));
         ASSERT_EQ(imported.status, 0) << imported.err;
@@ -55,19 +56,24 @@ TEST(TiledExport, TilesetOfItsOwnInBothFormats) {
     std::filesystem::create_directory(folder.Path("maps"));
     std::filesystem::create_directory(folder.Path("sets"));
     std::filesystem::copy_file(SHEET, folder.Path("sprite.bmp"));
-    for (const auto& [output, tileset] :
-         {std::pair{"maps/l.tmx", "sets/k.tsx"}, std::pair{"maps/l.tmj", "sets/k.tsj"},
-          std::pair{"maps/l.tmx", "sets/k.tsj"}, std::pair{"maps/l.tmj", "sets/k.tsx"}}) {
-        SCOPED_TRACE(std::string(output) + " " + tileset);
+    std::filesystem::copy_file(SHEET, folder.Path("sets/sprite.bmp"));
+    // The sheet outside the tileset's folder by its absolute path, the one beside it by its name.
+    for (const auto& [output, tileset, sheet, named] :
+         {std::tuple{"maps/l.tmx", "sets/k.tsx", "sprite.bmp", folder.Path("sprite.bmp")},
+          std::tuple{"maps/l.tmj", "sets/k.tsj", "sprite.bmp", folder.Path("sprite.bmp")},
+          std::tuple{"maps/l.tmx", "sets/k.tsj", "sets/sprite.bmp", std::string("sprite.bmp")},
+          std::tuple{"maps/l.tmj", "sets/k.tsx", "sets/sprite.bmp", std::string("sprite.bmp")}}) {
+        SCOPED_TRACE(std::string(output) + " " + tileset + " " + sheet);
         const ToolRun exported =
-            Export(map, folder.Path(output), folder.Path("sprite.bmp"), folder.Path(tileset));
+            Export(map, folder.Path(output), folder.Path(sheet), folder.Path(tileset));
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
         const std::string mapText = ReadText(folder.Path(output));
-        EXPECT_NE(mapText.find(std::string("../") + tileset), std::string::npos) << mapText;
+        EXPECT_NE(mapText.find(std::string("\"../") + tileset + "\""), std::string::npos)
+            << mapText;
         EXPECT_EQ(mapText.find("sprite.bmp"), std::string::npos) << mapText;
         const std::string setText = ReadText(folder.Path(tileset));
-        EXPECT_NE(setText.find("../sprite.bmp"), std::string::npos) << setText;
+        EXPECT_NE(setText.find("\"" + named + "\""), std::string::npos) << setText;
         EXPECT_NE(setText.find("kind"), std::string::npos) << setText;
 
         const ToolRun imported = Import(folder.Path(output), folder.Path("back.txt"));
