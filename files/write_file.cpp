@@ -142,7 +142,8 @@ struct Found {
 // path leads to. Where that is a regular file (or nothing yet), its folder is wanted too, for the
 // new file beside it: the links are then walked by their own descriptors (each one checked by the
 // rule), and what the walk ends at must be the file the kernel found, else WRITE_FILE_CHANGED.
-int Find(const char* path, Found& found, std::string* pRefusedLink) {
+// bNoLink: a path whose last name is a symbolic link is refused (ELOOP) rather than followed.
+int Find(const char* path, Found& found, std::string* pRefusedLink, bool bNoLink) {
     std::string next = path;
     int base = AT_FDCWD;
     Place current;
@@ -174,7 +175,7 @@ int Find(const char* path, Found& found, std::string* pRefusedLink) {
             found.bExists = true;
             break;
         }
-        if (nLinks == MAX_LINKS) {
+        if (nLinks == MAX_LINKS || bNoLink) {
             return ELOOP;
         }
         if (!MayFollow(current.dir.Get(), st)) {
@@ -846,7 +847,7 @@ int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const Writ
         return ENOENT;
     }
     Found found;
-    if (const int err = Find(path, found, rules.pRefusedLink); err != 0) {
+    if (const int err = Find(path, found, rules.pRefusedLink, rules.bNoLink); err != 0) {
         return err;
     }
     if (found.bExists) {
