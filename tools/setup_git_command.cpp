@@ -142,6 +142,7 @@ GitRun Git(const std::vector<std::string>& args) {
         }
         execvp(argv[0], argv.data());
         const char* szWhy = std::strerror(errno);
+        static_cast<void>(write(2, "git: ", 5));
         static_cast<void>(write(2, szWhy, std::strlen(szWhy)));
         _exit(127);
     }
