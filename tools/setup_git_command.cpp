@@ -464,7 +464,8 @@ int RunSetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
 
 namespace {
 
-constexpr OperandInfo SETUP_GIT_OPERANDS[] = {{"PATTERN", Completion::None, false, true}};
+// In brackets, as the tool's list of commands shows it: the command runs without one.
+constexpr OperandInfo SETUP_GIT_OPERANDS[] = {{"[PATTERN]", Completion::None, false, true}};
 
 CommandRun BindSetupGit(CLI::App& /*app*/, const CommandInfo& /*info*/) {
     return [](const std::vector<std::string>& operands, std::FILE* out, std::FILE* err) {
@@ -498,7 +499,7 @@ extern const CommandInfo SETUP_GIT_COMMAND = {
     "files are left as they were.",
     {},
     SETUP_GIT_OPERANDS,
-    "0 when the repository is set up, 2 outside a repository or when a file could not be\n"
-    "read or written.",
+    "0 when the repository is set up (or already was), 2 outside a work tree, for a\n"
+    "refused .gitattributes, or when git or a write failed.",
     BindSetupGit,
 };
