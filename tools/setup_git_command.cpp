@@ -34,16 +34,15 @@ constexpr const char* DEFAULT_PATTERN = "*.txt";
 constexpr const char* ATTRIBUTES = "-text merge=korridon diff=korridon";
 
 struct ConfigEntry {
-    const char* section;  // the key's section and subsection
     const char* key;
     const char* value;
 };
 // The README and the man page give the same lines as git config commands.
 constexpr ConfigEntry CONFIG[] = {
-    {"merge.korridon", "merge.korridon.name", "Korridon levels, cell by cell"},
-    {"merge.korridon", "merge.korridon.driver", "korridon-map merge --name=%P -- %O %A %B"},
-    {"diff.korridon", "diff.korridon.command", "korridon-map diff --"},
-    {"difftool.korridon", "difftool.korridon.cmd", "korridon-map diff -- \"$LOCAL\" \"$REMOTE\""},
+    {"merge.korridon.name", "Korridon levels, cell by cell"},
+    {"merge.korridon.driver", "korridon-map merge --name=%P -- %O %A %B"},
+    {"diff.korridon.command", "korridon-map diff --"},
+    {"difftool.korridon.cmd", "korridon-map diff -- \"$LOCAL\" \"$REMOTE\""},
 };
 
 struct GitRun {
@@ -294,45 +293,20 @@ std::string ReadAttributes(AttributesFile& file) {
 struct ConfigChange {
     const ConfigEntry* entry;
     std::optional<std::string> old;  // the value before; none when the key was not set
-    bool bNewSection = false;        // the section held no key before
 };
 
-// Puts back what the changes replaced, newest first: the old values, and where a section was
-// new, the section as a whole, header included, so that the file is again what it was. Says on
-// err what could not be put back.
+// Puts back what the changes replaced, newest first: the old value, or none (git drops a
+// section whose last key goes, so the file is again what it was). Says on err what could not be
+// put back.
 void RollBack(const std::string& top, const std::vector<ConfigChange>& done, std::FILE* err) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        const ConfigEntry& entry = *it->entry;
-        GitRun run;
-        if (it->old) {
-            run = Git({"-C", top, "config", "--local", entry.key, *it->old});
-        } else if (!it->bNewSection) {
-            run = Git({"-C", top, "config", "--local", "--unset", entry.key});
-        } else {
-            // Removed once, with its first key set; the others went with it.
-            const bool bFirst =
-                std::none_of(done.begin(), it.base() - 1, [&](const ConfigChange& c) {
-                    return std::strcmp(c.entry->section, entry.section) == 0;
-                });
-            if (!bFirst) {
-                continue;
-            }
-            run = Git({"-C", top, "config", "--local", "--remove-section", entry.section});
-        }
+        const char* szKey = it->entry->key;
+        const GitRun run = it->old ? Git({"-C", top, "config", "--local", szKey, *it->old})
+                                   : Git({"-C", top, "config", "--local", "--unset", szKey});
         if (run.status != 0) {
-            Fail(err, Printf(TEXT_GIT_ROLLBACK_FAILED, entry.key, GitWords(run).c_str()));
+            Fail(err, Printf(TEXT_GIT_ROLLBACK_FAILED, szKey, GitWords(run).c_str()));
         }
     }
-}
-
-// Whether the repository's config holds any key of the section.
-bool SectionHasKeys(const std::string& top, const char* szSection, std::string& error) {
-    const std::string regexp = "^" + std::string(szSection) + "\\.";
-    const GitRun run = Git({"-C", top, "config", "--local", "--get-regexp", regexp});
-    if (run.status != 0 && run.status != 1) {
-        error = GitWords(run);
-    }
-    return run.status == 0;
 }
 
 int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
@@ -371,7 +345,7 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
         if (run.status != 0 && run.status != 1) {
             return Fail(err, Printf(TEXT_GIT_CONFIG_FAILED, entry.key, GitWords(run).c_str()));
         }
-        ConfigChange change{&entry, std::nullopt, false};
+        ConfigChange change{&entry, std::nullopt};
         if (run.status == 0) {
             // Each value ends in a NUL.
             std::vector<std::string> values;
@@ -389,13 +363,6 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
                 continue;
             }
             change.old = values.empty() ? std::string() : values[0];
-        }
-        if (!change.old) {
-            std::string error;
-            change.bNewSection = !SectionHasKeys(topPath, entry.section, error);
-            if (!error.empty()) {
-                return Fail(err, Printf(TEXT_GIT_CONFIG_FAILED, entry.key, error.c_str()));
-            }
         }
         changes.push_back(change);
     }

@@ -447,11 +447,13 @@ TEST_F(GitTest, SetupGitRefusesAndLeavesBothFilesAsTheyWere) {
          "refused, nothing written: not a regular file"},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(attributes.c_str(), 0600), 0); },
          "refused, nothing written: not a regular file"},
-        // The config is written first, then put back when the attributes cannot be written.
+        // The config is written first, then put back when the attributes cannot be written:
+        // the new keys removed, a value of another's set again.
         {"read-only",
          [&] {
              ASSERT_TRUE(WriteWholeFile(attributes, "* text=auto\n"));
              ASSERT_EQ(chmod(attributes.c_str(), 0444), 0);
+             ASSERT_EQ(Git({"config", "diff.korridon.command", "true"}), 0);
          },
          "cannot write: Permission denied; the repository's config was put back as it was"},
         // git cannot lock the config: nothing is set, and the attributes are not written.
