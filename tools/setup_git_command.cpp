@@ -297,16 +297,20 @@ struct ConfigChange {
 
 // Puts back what the changes replaced, newest first: the old value, or none (git drops a
 // section whose last key goes, so the file is again what it was). Says on err what could not be
-// put back.
-void RollBack(const std::string& top, const std::vector<ConfigChange>& done, std::FILE* err) {
+// put back, and returns the words for the end of the failure's message.
+const char* RollBack(const std::string& top, const std::vector<ConfigChange>& done,
+                     std::FILE* err) {
+    bool bOk = true;
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         const char* szKey = it->entry->key;
         const GitRun run = it->old ? Git({"-C", top, "config", "--local", szKey, *it->old})
                                    : Git({"-C", top, "config", "--local", "--unset", szKey});
         if (run.status != 0) {
             Fail(err, Printf(TEXT_GIT_ROLLBACK_FAILED, szKey, GitWords(run).c_str()));
+            bOk = false;
         }
     }
+    return bOk ? TEXT_CONFIG_PUT_BACK : TEXT_CONFIG_NOT_PUT_BACK;
 }
 
 int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
@@ -339,7 +343,6 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
         newBytes.push_back('\n');
     }
     std::vector<ConfigChange> changes;
-    std::vector<std::string> kept;
     for (const ConfigEntry& entry : CONFIG) {
         const GitRun run = Git({"-C", topPath, "config", "--local", "-z", "--get-all", entry.key});
         if (run.status != 0 && run.status != 1) {
@@ -359,7 +362,6 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
                             Printf(TEXT_CONFIG_MANY_VALUES, entry.key, values.size(), entry.key));
             }
             if (values.size() == 1 && values[0] == entry.value) {
-                kept.emplace_back(entry.key);
                 continue;
             }
             change.old = values.empty() ? std::string() : values[0];
@@ -374,9 +376,9 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
         const GitRun run =
             Git({"-C", topPath, "config", "--local", change.entry->key, change.entry->value});
         if (run.status != 0) {
-            RollBack(topPath, done, err);
-            return Fail(err,
-                        Printf(TEXT_GIT_CONFIG_FAILED, change.entry->key, GitWords(run).c_str()));
+            const std::string why = GitWords(run);
+            return Fail(err, Printf(TEXT_GIT_SET_FAILED, change.entry->key, why.c_str(),
+                                    RollBack(topPath, done, err)));
         }
         done.push_back(change);
     }
@@ -386,11 +388,11 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
         rules.bNoLink = true;
         const int e = WriteFileSafely(attributes.path.c_str(), newBytes, rules);
         if (e != 0) {
-            RollBack(topPath, done, err);
             const char* szWhy = e == WRITE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ
                                 : e == ELOOP            ? TEXT_ATTRIBUTES_LINK
                                                         : std::strerror(e);
-            return Fail(err, Printf(TEXT_ATTRIBUTES_NOT_WRITTEN, attributes.path.c_str(), szWhy));
+            return Fail(err, Printf(TEXT_ATTRIBUTES_NOT_WRITTEN, attributes.path.c_str(), szWhy,
+                                    RollBack(topPath, done, err)));
         }
     }
 

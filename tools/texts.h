@@ -42,8 +42,12 @@ constexpr const char* TEXT_ATTRIBUTES_REFUSED = "%s: refused, nothing written: %
 constexpr const char* TEXT_ATTRIBUTES_LINK = "a symbolic link, not the repository's own file";
 constexpr const char* TEXT_ATTRIBUTES_NOT_REGULAR = "not a regular file";
 constexpr const char* TEXT_ATTRIBUTES_TOO_LARGE = "1 MiB or more";
-constexpr const char* TEXT_ATTRIBUTES_NOT_WRITTEN =
-    "%s: cannot write: %s; the repository's config was put back as it was";
+// The last %s: whether the keys set before the failure were put back.
+constexpr const char* TEXT_ATTRIBUTES_NOT_WRITTEN = "%s: cannot write: %s; %s";
+constexpr const char* TEXT_GIT_SET_FAILED = "setup-git: git config %s failed: %s; %s";
+constexpr const char* TEXT_CONFIG_PUT_BACK = "the repository's config was put back as it was";
+constexpr const char* TEXT_CONFIG_NOT_PUT_BACK =
+    "the repository's config could not all be put back as it was";
 constexpr const char* TEXT_GIT_CONFIG_FAILED =
     "setup-git: git config %s failed, nothing written: %s";
 constexpr const char* TEXT_GIT_ROLLBACK_FAILED =

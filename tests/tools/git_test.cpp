@@ -462,8 +462,7 @@ TEST_F(GitTest, SetupGitRefusesAndLeavesBothFilesAsTheyWere) {
              ASSERT_TRUE(WriteWholeFile(attributes, "* text=auto\n"));
              ASSERT_TRUE(WriteWholeFile(config + ".lock", ""));
          },
-         "git config merge.korridon.name failed, nothing written: error: could not lock config "
-         "file"},
+         "git config merge.korridon.name failed: error: could not lock config file"},
         {"two values",
          [&] {
              ASSERT_TRUE(WriteWholeFile(attributes, "* text=auto\n"));
