@@ -158,8 +158,9 @@ struct Found {
 // the way, in the folders as at the end, meets the rule for shared folders.
 class Walk {
   public:
-    Walk(const char* path, std::string* pRefusedLink)
-        : m_text(path), m_pRefusedLink(pRefusedLink) {}
+    // bNoLink: a path whose last name is a symbolic link is refused (ELOOP) rather than followed.
+    Walk(const char* path, std::string* pRefusedLink, bool bNoLink)
+        : m_text(path), m_pRefusedLink(pRefusedLink), m_bNoLink(bNoLink) {}
 
     // Walks to the last name. Where the last name (the first time) is a link, the kernel opens
     // it too: its identity must be where the walk ends, else WRITE_FILE_CHANGED.
@@ -257,7 +258,7 @@ class Walk {
     // The link (open as link, status st) at the name just taken: checked by the rule, and its
     // text put in its place before the rest of the path, read from the link's own folder.
     int Follow(int link, const struct stat& st, bool bLast, size_t end) {
-        if (m_nLinks == MAX_LINKS) {
+        if (m_nLinks == MAX_LINKS || (bLast && m_bNoLink)) {
             return ELOOP;
         }
         ++m_nLinks;
@@ -313,6 +314,7 @@ class Walk {
     std::string m_text;  // the path, or a link's text and the rest of the path after it
     size_t m_pos = 0;    // where the next name begins in it
     std::string* m_pRefusedLink;
+    bool m_bNoLink;
     UniqueFd m_dir;      // the folder the next name lies in
     std::string m_name;  // the name just taken
     int m_nLinks = 0;
@@ -323,8 +325,8 @@ class Walk {
 };
 
 // Looks path up, walking it name by name (see Walk).
-int Find(const char* path, Found& found, std::string* pRefusedLink) {
-    return Walk(path, pRefusedLink).Run(found);
+int Find(const char* path, Found& found, std::string* pRefusedLink, bool bNoLink) {
+    return Walk(path, pRefusedLink, bNoLink).Run(found);
 }
 
 int WriteAllAt(int fd, const void* data, size_t size) {
@@ -1004,7 +1006,7 @@ int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const Writ
         return ENOENT;
     }
     Found found;
-    if (const int err = Find(path, found, rules.pRefusedLink); err != 0) {
+    if (const int err = Find(path, found, rules.pRefusedLink, rules.bNoLink); err != 0) {
         return err;
     }
     if (found.bExists) {

@@ -58,6 +58,9 @@ struct WriteRules {
     // A FIFO, character or block device is written directly (never created, truncated or
     // removed) rather than refused.
     bool bSpecialFilesDirectly = false;
+    // A path whose last name is a symbolic link is refused with ELOOP, untouched, instead of
+    // followed: for a file that must be the one in its folder (a repository's .gitattributes).
+    bool bNoLink = false;
     // Set to the name of the link that WRITE_LINK_REFUSED refused: path up to that link, or
     // the text of the link that led to it up to there.
     std::string* pRefusedLink = nullptr;

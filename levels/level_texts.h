@@ -7,7 +7,12 @@ constexpr const char* TEXT_DIAG_PREFIX = "warning";
 constexpr const char* TEXT_CUT_SHORT =
     "read cut short: a cell byte outside the 26x13 grid ends the read; it and the %llu bytes "
     "after it are dropped";
-constexpr const char* TEXT_LF_ONLY = "line end without CR: the row does not end here";
+// An LF without CR is what git's line-end conversion leaves of every CR LF: the message says so,
+// and what keeps and mends the levels.
+constexpr const char* TEXT_LF_ONLY =
+    "line end without CR: the row does not end here (likely git's line-end conversion, text=auto "
+    "or core.autocrlf: 'korridon-map setup-git' marks levels -text, and 'normalize "
+    "--lf-line-ends' repairs a file without CR)";
 constexpr const char* TEXT_CR_ONLY = "line end without LF (written as CR LF)";
 constexpr const char* TEXT_LOWER_CASE = "lower-case '%c' (written as '%c')";
 constexpr const char* TEXT_SPACE = "space (written as '-')";

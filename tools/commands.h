@@ -61,6 +61,7 @@ bool TakeReportFormat(const std::string& word, ReportFormat& format, const char*
 struct NormalizeOptions {
     bool bCheck = false;
     bool bForce = false;
+    bool bLfLineEnds = false;                  // each LF ends a row, in files that hold no CR
     ReportFormat format = ReportFormat::Text;  // of the --check report
 };
 int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
@@ -103,3 +104,9 @@ struct MergeOptions {
 // Exit status: 0 merged cleanly, 1 conflicts (the result holds our kind in each), 2 when a side
 // could not be read or was cut short (nothing written), or the result could not be written.
 int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err);
+
+// Sets up the git repository of the current folder for levels: the line "PATTERN -text
+// merge=korridon diff=korridon" in its .gitattributes, the drivers in its config. An empty pattern
+// is *.txt. Exit status: 0 when set up (or already), 2 on any failure, with both files as they
+// were.
+int RunSetupGit(const std::string& pattern, std::FILE* out, std::FILE* err);

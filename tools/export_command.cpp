@@ -23,7 +23,10 @@ std::filesystem::path LexicalAbsolute(const std::string& path, std::error_code& 
 // relative path exists. Computed from the paths as given, never from where their links lead:
 // Tiled finds the file from the path it opened the output by, folding ".." by name, so a
 // relative path made from resolved folders misses wherever a link leads to another depth.
-std::string PathFrom(const std::string& output, const std::string& file) {
+// bAbsoluteOutside: a file outside the output's folder tree (the installed sheet, say) is named
+// by its absolute path, since it stays where it is when the output is copied elsewhere; one
+// beside or below the output moves with it.
+std::string PathFrom(const std::string& output, const std::string& file, bool bAbsoluteOutside) {
     std::error_code ec;
     const std::filesystem::path filePath = LexicalAbsolute(file, ec);
     if (ec) {
@@ -34,7 +37,10 @@ std::string PathFrom(const std::string& output, const std::string& file) {
         return filePath.generic_string();
     }
     const std::filesystem::path relative = filePath.lexically_relative(folder);
-    return relative.empty() ? filePath.generic_string() : relative.generic_string();
+    if (relative.empty() || (bAbsoluteOutside && *relative.begin() == "..")) {
+        return filePath.generic_string();
+    }
+    return relative.generic_string();
 }
 
 bool IsMapOutput(const std::string& output) {
@@ -90,20 +96,21 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
         return EXIT_TROUBLE;
     }
 
-    TiledSheet tileset{PathFrom(options.output, sheetPath), sheet.m_nWidth, sheet.m_nHeight, ""};
+    TiledSheet tileset{PathFrom(options.output, sheetPath, true), sheet.m_nWidth, sheet.m_nHeight,
+                       ""};
     std::string error;
     // An external tileset names its image relative to its own folder, and the map names the
     // tileset relative to the map's.
     std::vector<uint8_t> tilesetBytes;
     if (!options.tileset.empty()) {
-        tileset.image = PathFrom(options.tileset, sheetPath);
+        tileset.image = PathFrom(options.tileset, sheetPath, true);
         if (!WriteTiledTileset(tileset, TiledFormatOfPath(options.tileset), tilesetBytes, error)) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_TILED_CANNOT_WRITE_TILESET, options.tileset.c_str(),
                          error.c_str());
             return EXIT_TROUBLE;
         }
-        tileset.source = PathFrom(options.output, options.tileset);
+        tileset.source = PathFrom(options.output, options.tileset, false);
     }
     std::vector<uint8_t> map;
     if (!WriteTiledMap(field, tileset, TiledFormatOfPath(options.output), map, error)) {
@@ -160,7 +167,9 @@ extern const CommandInfo EXPORT_COMMAND = {
     "Writes the level as a Tiled map, TMX or JSON by the output's extension: 26 x 13\n"
     "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
     "(or, with --tileset, in a file of its own) whose image is the sprite sheet, each path\n"
-    "relative to the file that names it. Kind k is tile k of the sheet's top row, each tile\n"
+    "relative to the file that names it; a sheet outside that file's folder (the installed\n"
+    "one) is named by its absolute path, so the map still opens when copied. Kind k is tile k of "
+    "the sheet's top row, each tile\n"
     "with a 'kind' property holding its map character; empty cells are Tiled's empty tile.\n"
     "A map whose read was cut short is exported as the editor shows it.",
     EXPORT_OPTIONS,

@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "commands.h"
+#include "map_bytes.h"
 #include "map_file.h"
 #include "map_save.h"
 #include "output_file.h"
@@ -83,6 +84,32 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A map already at the output whose read is cut short holds cells that no reader shows: saving
+// over it would drop them, so it is refused unless bForce says so (the editor warns before it
+// saves over such a file, normalize refuses it). Stamped before it is read, so that the save then
+// replaces only the file that was judged, still holding those bytes. A file that is not there,
+// not regular or not readable is left to the save, as before.
+bool KeepsCutShortOutput(const std::string& output, bool bForce, MapFileOrigin& origin,
+                         std::vector<uint8_t>& bytes, std::FILE* err) {
+    struct stat st {};
+    if (output == "-" || stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        StampMapFile(output.c_str(), origin) != 0 || ReadFileBytes(output.c_str(), bytes) != 0) {
+        origin = MapFileOrigin{};
+        return false;
+    }
+    origin.bytes = bytes;
+    Field field{};
+    MapRead read = MapRead::Whole;
+    std::vector<MapDiagnostic> diagnostics;
+    if (bForce || !CheckMapBytes(bytes, field, read, diagnostics) || read != MapRead::CutShort) {
+        return false;
+    }
+    std::fputs(FormatDiagnostic(output, diagnostics.back()).c_str(), err);
+    std::fprintf(err, "%s: ", TOOL_NAME);
+    std::fprintf(err, TEXT_IMPORT_REFUSED, output.c_str());
+    return true;
+}
+
 }  // namespace
 
 TilesetLoader ImportTilesetLoader(const std::string& mapPath) {
@@ -132,7 +159,17 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
         std::fprintf(err, TEXT_IMPORT_NOTHING_WRITTEN, options.input.c_str());
         return EXIT_TROUBLE;
     }
-    return SaveMapOutput(options.output, field, nullptr, out, err, inputs);
+    // An output that is one of the inputs is refused as that first: it is no map to judge.
+    if (RefusedAsInput(options.output, inputs, true, err)) {
+        return EXIT_TROUBLE;
+    }
+    MapFileOrigin origin;
+    std::vector<uint8_t> oldBytes;
+    if (KeepsCutShortOutput(options.output, options.bForce, origin, oldBytes, err)) {
+        return EXIT_TROUBLE;
+    }
+    return SaveMapOutput(options.output, field, origin.bStamped ? &origin : nullptr, out, err,
+                         inputs);
 }
 
 namespace {
@@ -140,12 +177,14 @@ namespace {
 constexpr OptionInfo IMPORT_OPTIONS[] = {
     {"-o,--output", "MAP.txt", "the map file to save; - writes to standard output", Completion::Map,
      "no output given (-o MAP.txt, or -o - for standard output)"},
+    {"--force", nullptr, "also replace a map whose read is cut short, dropping its tail"},
 };
 constexpr OperandInfo IMPORT_OPERANDS[] = {{"IN", Completion::Tiled}};
 
 CommandRun BindImport(CLI::App& app, const CommandInfo& info) {
     auto pOptions = std::make_shared<ImportOptions>();
     AddValue(app, info, "--output", pOptions->output);
+    AddFlag(app, info, "--force", pOptions->bForce);
     return [pOptions](const std::vector<std::string>& inputs, std::FILE* out, std::FILE* err) {
         ImportOptions options = *pOptions;
         options.input = inputs.front();
@@ -157,7 +196,7 @@ CommandRun BindImport(CLI::App& app, const CommandInfo& info) {
 
 extern const CommandInfo IMPORT_COMMAND = {
     "import",
-    "IN.tmx|IN.tmj|IN.json -o MAP.txt",
+    "[--force] IN.tmx|IN.tmj|IN.json -o MAP.txt",
     "save a Tiled map as a map file",
     "Reads a Tiled map, TMX or JSON by its extension, and saves the level it holds as the\n"
     "editor saves a map. Tilesets may be embedded or external (.tsx, .tsj, found relative\n"
@@ -166,10 +205,11 @@ extern const CommandInfo IMPORT_COMMAND = {
     "place in the top row. A map that cannot become a level (another size, infinite,\n"
     "not orthogonal, two tile layers with tiles or none, flipped tiles, a tile of no\n"
     "kind, tiles not 16 x 16) is refused as FILE:PLACE: error: MESSAGE, and nothing is\n"
-    "written. One import reads and decodes at most 32 MiB.",
+    "written. One import reads and decodes at most 32 MiB. A map at MAP.txt whose read\n"
+    "is cut short is not replaced (--force replaces it), as normalize refuses it.",
     IMPORT_OPTIONS,
     IMPORT_OPERANDS,
-    "0 when the map was saved, 2 when the Tiled map was refused or a file could not be\n"
-    "read or saved.",
+    "0 when the map was saved, 2 when the Tiled map or the map it would replace was\n"
+    "refused, or a file could not be read or saved.",
     BindImport,
 };

@@ -22,6 +22,38 @@ bool IsWrittenForm(const std::vector<uint8_t>& bytes, const Field& field) {
     return bytes.size() == sizeof text && std::memcmp(bytes.data(), text, sizeof text) == 0;
 }
 
+// --lf-line-ends: the level as it was before git's line-end conversion took the CR from every
+// CR LF. Only a file with no CR at all can have lost them all; in one that holds any CR, an LF is
+// not a row end, and reading it as one would move cells. A file in the written form needs no
+// repair and is taken as it is; one that is still cut short with LF as the row end is no level
+// that lost its CRs. Refusals are said on err; false then.
+bool RepairLfLineEnds(const std::string& path, const std::vector<uint8_t>& bytes, Field& field,
+                      MapRead& read, std::FILE* err) {
+    size_t nCutOffset = 0;
+    if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
+        throw std::bad_alloc();
+    }
+    if (IsWrittenForm(bytes, field)) {
+        return true;
+    }
+    if (std::find(bytes.begin(), bytes.end(), uint8_t{'\r'}) != bytes.end()) {
+        std::fprintf(err, "%s: ", TOOL_NAME);
+        std::fprintf(err, TEXT_LF_REFUSED_CR, path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> rows = bytes;
+    std::replace(rows.begin(), rows.end(), uint8_t{'\n'}, uint8_t{'\r'});
+    if (!ReadMapBytes(rows, field, read, nCutOffset)) {
+        throw std::bad_alloc();
+    }
+    if (read == MapRead::Whole) {
+        return true;
+    }
+    std::fprintf(err, "%s: ", TOOL_NAME);
+    std::fprintf(err, TEXT_LF_REFUSED_CUT, path.c_str());
+    return false;
+}
+
 int Normalize(const std::vector<std::string>& files, const NormalizeOptions& options,
               std::FILE* out, std::FILE* err) {
     int status = EXIT_CLEAN;
@@ -52,7 +84,12 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
         }
         // The editor's reader decides what is saved.
         size_t nCutOffset = 0;
-        if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
+        if (options.bLfLineEnds && !RepairLfLineEnds(path, bytes, field, read, err)) {
+            status = std::max(status, EXIT_FOUND);
+            ++nRefused;
+            continue;
+        }
+        if (!options.bLfLineEnds && !ReadMapBytes(bytes, field, read, nCutOffset)) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(ENOMEM));
             status = EXIT_TROUBLE;
@@ -132,6 +169,7 @@ constexpr OptionInfo NORMALIZE_OPTIONS[] = {
     {"--check", nullptr, "change nothing; exit 1 when a file would change"},
     {"--force", nullptr, "also rewrite files whose read was cut short, dropping their tail"},
     {"--format", "FORMAT", "--check's report: text (the default), json, sarif, github, gitlab"},
+    {"--lf-line-ends", nullptr, "read LF as the row end in files without CR (git converted them)"},
 };
 constexpr OperandInfo NORMALIZE_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
@@ -139,6 +177,7 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
     auto pOptions = std::make_shared<NormalizeOptions>();
     AddFlag(app, info, "--check", pOptions->bCheck);
     AddFlag(app, info, "--force", pOptions->bForce);
+    AddFlag(app, info, "--lf-line-ends", pOptions->bLfLineEnds);
     auto pFormat = std::make_shared<std::string>("text");
     AddValue(app, info, "--format", *pFormat);
     return [pOptions, pFormat](const std::vector<std::string>& files, std::FILE* out,
@@ -150,6 +189,9 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
         if (options.format != ReportFormat::Text && !options.bCheck) {
             return UsageError(err, std::string(TOOL_NAME) + " normalize", TEXT_FORMAT_NEEDS_CHECK);
         }
+        if (options.bLfLineEnds && options.bForce) {
+            return UsageError(err, std::string(TOOL_NAME) + " normalize", TEXT_LF_WITH_FORCE);
+        }
         return RunNormalize(files, options, out, err);
     };
 }
@@ -158,13 +200,15 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
 
 extern const CommandInfo NORMALIZE_COMMAND = {
     "normalize",
-    "[--check [--format FORMAT]] [--force] FILE...",
+    "[--check [--format FORMAT]] [--force | --lf-line-ends] FILE...",
     "rewrite files in the written form, as the editor saves them",
     "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
     "Files already in that form are left untouched. A file is replaced only once its new\n"
     "content is safely on disk; links are followed and permissions kept. With --check,\n"
     "--format=json, sarif, github or gitlab reports the files that would change for CI\n"
-    "services and code review.",
+    "services and code review. --lf-line-ends repairs levels whose CRs git's line-end\n"
+    "conversion took: in a file that holds no CR at all, each LF ends a row; a file that\n"
+    "holds any CR, or that is still cut short, is refused.",
     NORMALIZE_OPTIONS,
     NORMALIZE_OPERANDS,
     "0 when every file is in the written form, 1 when a file would change\n"

@@ -17,6 +17,13 @@ constexpr const char* TEXT_NORMALIZED = "%s: normalized\n";
 constexpr const char* TEXT_WOULD_CHANGE = "%s: would change\n";
 constexpr const char* TEXT_REFUSED =
     "%s: refused: normalizing would drop what the read did not reach (--force drops it)\n";
+constexpr const char* TEXT_IMPORT_REFUSED =
+    "%s: refused: replacing it would drop what its read did not reach (--force replaces it)\n";
+constexpr const char* TEXT_LF_REFUSED_CR =
+    "%s: refused: it holds a CR, so its LFs are not the row ends git took the CRs from "
+    "(normalize it without --lf-line-ends)\n";
+constexpr const char* TEXT_LF_REFUSED_CUT =
+    "%s: refused: even with LF as the row end its read is cut short; not a level\n";
 
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";
@@ -25,6 +32,35 @@ constexpr const char* TEXT_TOO_LARGE =
 // The file, then what the command does with the field: "rendering", "exporting", "comparing".
 constexpr const char* TEXT_SHOWN_CUT_SHORT =
     "%s: %s the part that was read, as the editor shows it\n";
+
+// setup-git. Its failures, on stderr after "korridon-map: ".
+constexpr const char* TEXT_NOT_IN_REPOSITORY =
+    "setup-git: not in a git work tree, nothing written (%s)";
+constexpr const char* TEXT_GIT_NOT_RUN = "git could not be run";
+constexpr const char* TEXT_GIT_EXITED = "git exited with %d";
+constexpr const char* TEXT_ATTRIBUTES_REFUSED = "%s: refused, nothing written: %s";
+constexpr const char* TEXT_ATTRIBUTES_LINK = "a symbolic link, not the repository's own file";
+constexpr const char* TEXT_ATTRIBUTES_NOT_REGULAR = "not a regular file";
+constexpr const char* TEXT_ATTRIBUTES_TOO_LARGE = "1 MiB or more";
+// The last %s: whether the keys set before the failure were put back.
+constexpr const char* TEXT_ATTRIBUTES_NOT_WRITTEN = "%s: cannot write: %s; %s";
+constexpr const char* TEXT_GIT_SET_FAILED = "setup-git: git config %s failed: %s; %s";
+constexpr const char* TEXT_CONFIG_PUT_BACK = "the repository's config was put back as it was";
+constexpr const char* TEXT_CONFIG_NOT_PUT_BACK =
+    "the repository's config could not all be put back as it was";
+constexpr const char* TEXT_GIT_CONFIG_FAILED =
+    "setup-git: git config %s failed, nothing written: %s";
+constexpr const char* TEXT_GIT_ROLLBACK_FAILED =
+    "setup-git: git config %s could not be put back as it was: %s";
+constexpr const char* TEXT_CONFIG_MANY_VALUES =
+    "setup-git: %s has %zu values in the repository's config, nothing written (git config "
+    "--unset-all %s removes them)";
+// What it did, on stdout.
+constexpr const char* TEXT_SETUP_ADDED = "%s: added '%s'\n";
+constexpr const char* TEXT_SETUP_ALREADY = "%s: already holds '%s'\n";
+constexpr const char* TEXT_SETUP_SET = "git config %s: set to '%s'\n";
+constexpr const char* TEXT_SETUP_REPLACED = "git config %s: set to '%s' (was '%s')\n";
+constexpr const char* TEXT_SETUP_KEPT = "git config %s: already '%s'\n";
 
 // Usage errors: one line, then exit 2.
 constexpr const char* TEXT_USAGE_ERROR = "%s: %s (try '%s --help')\n";
@@ -38,6 +74,9 @@ constexpr const char* TEXT_EXTRA_OPERAND = "unexpected operand '%s'";
 constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (text, json, sarif, github or gitlab)";
 constexpr const char* TEXT_QUIET_FORMAT = "--quiet is for the text format only";
 constexpr const char* TEXT_FORMAT_NEEDS_CHECK = "--format needs --check";
+constexpr const char* TEXT_LF_WITH_FORCE = "--lf-line-ends refuses what --force would drop";
+constexpr const char* TEXT_BAD_PATTERN =
+    "'%s' is not one .gitattributes pattern (no blanks, and not #, !, \" or [attr] first)";
 constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
 
 // --version as GNU programs give it: the program, its package and version on the first line, then

@@ -16,8 +16,9 @@ struct ExportOptions {
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
 struct ImportOptions {
-    std::string input;   // IN.tmx, IN.tmj or IN.json
-    std::string output;  // the map file to save; "-" for the out stream
+    std::string input;    // IN.tmx, IN.tmj or IN.json
+    std::string output;   // the map file to save; "-" for the out stream
+    bool bForce = false;  // replace a map at output even when its read is cut short
 };
 int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err);
 

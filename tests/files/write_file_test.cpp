@@ -876,4 +876,25 @@ TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
     close(ends[1]);
 }
 
+// bNoLink: the last name must be the file itself. A link there, leading to a file or nowhere, is
+// refused untouched; a link among the folders before it is followed as ever.
+TEST_F(WriteFileTest, WithNoLinkALinkAtTheTargetIsRefusedUntouched) {
+    const std::string target = m_dir + "/target.txt";
+    ASSERT_TRUE(WriteWholeFile(target, OLD));
+    ASSERT_EQ(symlink("target.txt", (m_dir + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", (m_dir + "/dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink(".", (m_dir + "/here").c_str()), 0);
+    WriteRules rules;
+    rules.bNoLink = true;
+    EXPECT_EQ(Write(m_dir + "/link.txt", NEW, rules), ELOOP);
+    EXPECT_EQ(Write(m_dir + "/dangling.txt", NEW, rules), ELOOP);
+    EXPECT_EQ(ReadWholeFile(target), OLD);
+    struct stat st {};
+    EXPECT_NE(lstat((m_dir + "/missing.txt").c_str(), &st), 0);
+    EXPECT_EQ(Write(m_dir + "/here/target.txt", NEW, rules), 0);
+    EXPECT_EQ(ReadWholeFile(target), NEW);
+    EXPECT_EQ(Write(m_dir + "/here/new.txt", NEW, rules), 0);
+    EXPECT_EQ(ReadWholeFile(m_dir + "/new.txt"), NEW);
+}
+
 }  // namespace

@@ -122,8 +122,8 @@ TEST(ExportSheets, TheSheetFoundIsTheOneTheMapNames) {
     folder.Write(fs::relative(tool.Sheet(), folder.Root()).string(),
                  B(ReadText(KORRIDON_SOURCE_DIR "/assets/sprite.bmp")));
     ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 0) << tool.Err();
-    const std::string installed =
-        fs::weakly_canonical(tool.Sheet()).lexically_relative(folder.Path("work")).string();
+    // Outside the map's folder: named by its absolute path, so the map can be copied elsewhere.
+    const std::string installed = fs::path(tool.Sheet()).lexically_normal().string();
     EXPECT_NE(ReadText(folder.Path("work/level.tmx")).find("source=\"" + installed + "\""),
               std::string::npos)
         << installed;

@@ -2,6 +2,7 @@
 // encoding Tiled writes, external tilesets, and each map that cannot become a level.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,12 @@ TEST(TiledExport, RoundTripsEveryKindInBothFormats) {
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
         const std::string text = ReadText(folder.Path(name));
-        // The image is named relative to the map, so the folder can move as a whole.
+        // A sheet beside the map is named relative to it, so the folder can move as a whole; one
+        // outside the map's folder stays where it is when the map moves, so it is named whole.
         const bool bSub = std::string(name).starts_with("out/");
-        const std::string image = bSub ? "../sprite.bmp" : "sprite.bmp";
-        EXPECT_NE(text.find(image), std::string::npos) << text;
-        EXPECT_EQ(text.find(folder.Root()), std::string::npos) << text;
+        const std::string image = bSub ? folder.Path("sprite.bmp") : "sprite.bmp";
+        EXPECT_NE(text.find("\"" + image + "\""), std::string::npos) << text;
+        EXPECT_EQ(text.find(folder.Root()) == std::string::npos, !bSub) << text;
 
         const ToolRun imported = Import(folder.Path(name), folder.Path("back.txt"));
         ASSERT_EQ(imported.status, 0) << imported.err;
@@ -54,19 +56,24 @@ TEST(TiledExport, TilesetOfItsOwnInBothFormats) {
     std::filesystem::create_directory(folder.Path("maps"));
     std::filesystem::create_directory(folder.Path("sets"));
     std::filesystem::copy_file(SHEET, folder.Path("sprite.bmp"));
-    for (const auto& [output, tileset] :
-         {std::pair{"maps/l.tmx", "sets/k.tsx"}, std::pair{"maps/l.tmj", "sets/k.tsj"},
-          std::pair{"maps/l.tmx", "sets/k.tsj"}, std::pair{"maps/l.tmj", "sets/k.tsx"}}) {
-        SCOPED_TRACE(std::string(output) + " " + tileset);
+    std::filesystem::copy_file(SHEET, folder.Path("sets/sprite.bmp"));
+    // The sheet outside the tileset's folder by its absolute path, the one beside it by its name.
+    for (const auto& [output, tileset, sheet, named] :
+         {std::tuple{"maps/l.tmx", "sets/k.tsx", "sprite.bmp", folder.Path("sprite.bmp")},
+          std::tuple{"maps/l.tmj", "sets/k.tsj", "sprite.bmp", folder.Path("sprite.bmp")},
+          std::tuple{"maps/l.tmx", "sets/k.tsj", "sets/sprite.bmp", std::string("sprite.bmp")},
+          std::tuple{"maps/l.tmj", "sets/k.tsx", "sets/sprite.bmp", std::string("sprite.bmp")}}) {
+        SCOPED_TRACE(std::string(output) + " " + tileset + " " + sheet);
         const ToolRun exported =
-            Export(map, folder.Path(output), folder.Path("sprite.bmp"), folder.Path(tileset));
+            Export(map, folder.Path(output), folder.Path(sheet), folder.Path(tileset));
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
         const std::string mapText = ReadText(folder.Path(output));
-        EXPECT_NE(mapText.find(std::string("../") + tileset), std::string::npos) << mapText;
+        EXPECT_NE(mapText.find(std::string("\"../") + tileset + "\""), std::string::npos)
+            << mapText;
         EXPECT_EQ(mapText.find("sprite.bmp"), std::string::npos) << mapText;
         const std::string setText = ReadText(folder.Path(tileset));
-        EXPECT_NE(setText.find("../sprite.bmp"), std::string::npos) << setText;
+        EXPECT_NE(setText.find("\"" + named + "\""), std::string::npos) << setText;
         EXPECT_NE(setText.find("kind"), std::string::npos) << setText;
 
         const ToolRun imported = Import(folder.Path(output), folder.Path("back.txt"));
@@ -107,6 +114,37 @@ TEST(TiledExport, CutShortMapIsExportedAsTheEditorShowsIt) {
     ASSERT_TRUE(ReadMapBytes(WrittenBytes(SampleField(), "\n"), field, read, nCut));
     ASSERT_EQ(Import(folder.Path("cut.tmx"), folder.Path("back.txt")).status, 0);
     EXPECT_EQ(ScratchFolder::Read(folder.Path("back.txt")), WrittenBytes(field));
+}
+
+// Saving over a map whose read is cut short would drop what the read did not reach: refused as
+// normalize refuses it, through a link too, unless forced. A map that reads whole, however its
+// bytes differ from the written form, is replaced.
+TEST(TiledImport, AMapWhoseReadIsCutShortIsReplacedOnlyWhenForced) {
+    ScratchFolder folder;
+    const std::string level = folder.Write("level.txt", WrittenBytes(SampleField()));
+    ASSERT_EQ(Export(level, folder.Path("level.tmx"), SHEET).status, 0);
+    const std::string tmx = folder.Path("level.tmx");
+    const Bytes cut = WrittenBytes(Field{}, "\n");
+    const std::string target = folder.Write("cut.txt", cut);
+    ASSERT_EQ(symlink("cut.txt", folder.Path("link.txt").c_str()), 0);
+    for (const std::string name : {"cut.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = Import(tmx, folder.Path(name));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, folder.Path(name) +
+                               ":2:1: warning: read cut short: a cell byte outside the 26x13 grid "
+                               "ends the read; it and the 323 bytes after it are dropped\n"
+                               "korridon-map: " +
+                               folder.Path(name) +
+                               ": refused: replacing it would drop what its read did not reach "
+                               "(--force replaces it)\n");
+        EXPECT_EQ(ScratchFolder::Read(target), cut);
+    }
+    EXPECT_EQ(Import(tmx, folder.Path("link.txt"), true).status, 0);
+    EXPECT_EQ(ScratchFolder::Read(target), WrittenBytes(SampleField()));
+    const std::string whole = folder.Write("whole.txt", WrittenBytes(Field{}, "\r"));
+    EXPECT_EQ(Import(tmx, whole).status, 0);
+    EXPECT_EQ(ScratchFolder::Read(whole), WrittenBytes(SampleField()));
 }
 
 TEST(TiledExport, RefusalsWriteNothing) {

@@ -19,9 +19,9 @@ inline ToolRun Export(const std::string& map, const std::string& output, const s
     });
 }
 
-inline ToolRun Import(const std::string& input, const std::string& output) {
+inline ToolRun Import(const std::string& input, const std::string& output, bool bForce = false) {
     return RunCaptured([&](std::FILE* out, std::FILE* err) {
-        return RunImport({input, output}, out, err);
+        return RunImport({input, output, bForce}, out, err);
     });
 }
 

@@ -214,23 +214,73 @@ TEST_F(TiledTools, RasterizerDrawsEveryCellAsRenderDoes) {
 
 // Each folder is reached through a link to a place at another depth: the paths export writes
 // are found from the names as given, as Tiled finds them, folding ".." by name. From the
-// resolved folders the map would name ../../sheets/sprite.bmp, which Tiled looks for in the
-// scratch folder's parent.
+// resolved folders the map would name ../../sheets/sprite.bmp for the sheet below it and
+// ../../../sets/kinds.tsx for its tileset, which Tiled looks for outside the scratch folder.
 TEST_F(TiledTools, ExportedMapsOpenThroughLinksToOtherDepths) {
     for (const auto& [link, target] : {std::pair{"maps", "a/b/c/maps"}, std::pair{"sets", "a/sets"},
-                                       std::pair{"sheets", "a/b/sheets"}}) {
+                                       std::pair{"maps/sheets", "a/b/sheets"}}) {
         std::filesystem::create_directories(m_folder.Path(target));
         std::filesystem::create_directory_symlink(m_folder.Path(target), m_folder.Path(link));
     }
-    std::filesystem::copy_file(SHEET, m_folder.Path("sheets/sprite.bmp"));
+    std::filesystem::copy_file(SHEET, m_folder.Path("maps/sheets/sprite.bmp"));
     const std::string level = ROOT + "/examples/maze.txt";
     const std::string tmx = m_folder.Path("maps/level.tmx");
     for (const std::string tileset : {"", "sets/kinds.tsx"}) {
         SCOPED_TRACE(tileset);
-        const ToolRun exported = Export(level, tmx, m_folder.Path("sheets/sprite.bmp"),
+        const ToolRun exported = Export(level, tmx, m_folder.Path("maps/sheets/sprite.bmp"),
                                         tileset.empty() ? "" : m_folder.Path(tileset));
         ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_NE(ReadText(tmx).find(tileset.empty() ? "source=\"sheets/sprite.bmp\""
+                                                     : "source=\"../sets/kinds.tsx\""),
+                  std::string::npos)
+            << ReadText(tmx);
         ExpectRasterizedAsRendered(level, tmx);
+    }
+}
+
+// A map names a sheet outside its folder tree by its absolute path, so a copy of the map
+// elsewhere still draws; a sheet beside or below it moves with the folder. The tileset file
+// names the sheet by the same rule from its own folder.
+TEST_F(TiledTools, ExportedMapsStillOpenWhenCopiedElsewhere) {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"installed", "levels/art", "levels/sets", "copy/deeper"}) {
+        fs::create_directories(m_folder.Path(folder));
+    }
+    const std::string level = ROOT + "/examples/maze.txt";
+    const std::string tmx = m_folder.Path("levels/level.tmx");
+    const std::string copy = m_folder.Path("copy/deeper/level.tmx");
+    const std::string installed = m_folder.Path("installed/sprite.bmp");
+    fs::copy_file(SHEET, installed);
+    fs::copy_file(SHEET, m_folder.Path("levels/art/sprite.bmp"));
+    fs::copy_file(SHEET, m_folder.Path("levels/sprite.bmp"));
+    struct Case {
+        std::string sheet;    // as given to export
+        std::string tileset;  // empty: embedded
+        std::string named;    // the image's path in the file that names it
+        bool bMovesAlone;     // the map alone, copied elsewhere, still draws
+    };
+    const Case cases[] = {
+        {installed, "", installed, true},
+        // Through ".." by name: outside the map's folder all the same.
+        {m_folder.Path("levels/../installed/sprite.bmp"), "", installed, true},
+        {m_folder.Path("levels/sprite.bmp"), "", "sprite.bmp", false},
+        {m_folder.Path("levels/art/sprite.bmp"), "", "art/sprite.bmp", false},
+        {installed, "levels/sets/kinds.tsx", installed, false},
+        {m_folder.Path("levels/art/sprite.bmp"), "levels/sets/kinds.tsx",
+         m_folder.Path("levels/art/sprite.bmp"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet + " " + c.tileset);
+        const std::string tileset = c.tileset.empty() ? "" : m_folder.Path(c.tileset);
+        const ToolRun exported = Export(level, tmx, c.sheet, tileset);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        const std::string names = ReadText(tileset.empty() ? tmx : tileset);
+        EXPECT_NE(names.find("source=\"" + c.named + "\""), std::string::npos) << names;
+        ExpectRasterizedAsRendered(level, tmx);
+        fs::copy_file(tmx, copy, fs::copy_options::overwrite_existing);
+        if (c.bMovesAlone) {
+            ExpectRasterizedAsRendered(level, copy);
+        }
     }
 }
 
@@ -360,6 +410,51 @@ TEST_F(TiledTools, TiledWithTheExtensionOpensAndSavesMapFiles) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("korridon-tiled."))
             << entry.path();
     }
+}
+
+// A level whose read is cut short (git's LF-only line ends): Tiled shows the part that was read,
+// and saving that over the file would drop the rest. The save over it fails with korridon-map's
+// reason as the format's error, which Tiled's save dialog shows; a probe format of the test's own
+// hands the korridon format's error on to a file, as the command line prints only that the
+// export failed. Saved under another name, the part read is written.
+TEST_F(TiledTools, TiledCannotSaveOverACutShortLevel) {
+    const std::string extensions = m_folder.Path("home/.config/tiled/extensions/");
+    std::filesystem::copy_file(ROOT + "/packaging/tiled/korridon.js", extensions + "korridon.js");
+    m_folder.Write("home/.config/tiled/extensions/probe.js",
+                   B("tiled.registerMapFormat('korridon-probe', {\n"
+                     "    name: 'Korridon save probe (*.txt)', extension: 'txt',\n"
+                     "    write: function (map, fileName) {\n"
+                     "        var error = '';\n"
+                     "        try { error = tiled.mapFormat('korridon').write(map, fileName); }\n"
+                     "        catch (e) { error = e.message; }\n"
+                     "        var file = new TextFile(fileName + '.error', TextFile.WriteOnly);\n"
+                     "        file.write(String(error));\n"
+                     "        file.commit();\n"
+                     "        return error;\n"
+                     "    }\n"
+                     "});\n"));
+    const Field field = SampleField();
+    const Bytes cut = WrittenBytes(field, "\n");
+    const std::string level = m_folder.Write("cut.txt", cut);
+    for (const std::string format : {"korridon", "korridon-probe"}) {
+        SCOPED_TRACE(format);
+        EXPECT_NE(Tiled({"tiled", "--export-map", format, level, level}), 0) << Log();
+        EXPECT_EQ(ScratchFolder::Read(level), cut);
+    }
+    const std::string error = ReadText(level + ".error");
+    EXPECT_NE(error.find("Saving " + level + " failed (korridon-map exited with 2)"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(level + ": refused: replacing it would drop what its read did not reach "
+                                 "(--force replaces it)"),
+              std::string::npos)
+        << error;
+
+    const std::string other = m_folder.Path("other.txt");
+    ASSERT_EQ(Tiled({"tiled", "--export-map", "korridon", level, other}), 0) << Log();
+    Field firstRow{};
+    firstRow[0] = field[0];
+    EXPECT_EQ(ScratchFolder::Read(other), WrittenBytes(firstRow));
 }
 
 }  // namespace

@@ -233,6 +233,50 @@ TEST(Normalize, CutShortFileIsRefusedUnlessForced) {
     EXPECT_EQ(ScratchFolder::Read(cut), WrittenBytes(firstRow));
 }
 
+// --lf-line-ends: each LF is a row end in a file without CR, as before git took the CRs. A file
+// with any CR, or one still cut short, is refused untouched; one in the written form is left.
+TEST(Normalize, LfLineEndsRepairOnlyFilesWithoutCr) {
+    ScratchFolder folder;
+    const std::string lf = folder.Write("lf.txt", WrittenBytes(SampleField(), "\n"));
+    const std::string clean = folder.Write("clean.txt", CLEAN);
+    Bytes mixedBytes = WrittenBytes(SampleField(), "\n");
+    mixedBytes[26] = '\r';  // one CR: the LFs may be stray bytes, not git's line ends
+    const std::string mixed = folder.Write("mixed.txt", mixedBytes);
+    const Bytes longBytes = B(std::string(27, '.') + "\n");
+    const std::string longLine = folder.Write("long.txt", longBytes);
+
+    ToolRun run = RunTool({"normalize", "--lf-line-ends", "--check", lf, clean});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, lf + ": would change\n");
+    run = RunTool({"normalize", "--lf-line-ends", lf, clean, mixed, longLine});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, lf + ": normalized\n");
+    EXPECT_EQ(run.err, "korridon-map: " + mixed +
+                           ": refused: it holds a CR, so its LFs are not the row ends git took "
+                           "the CRs from (normalize it without --lf-line-ends)\n"
+                           "korridon-map: " +
+                           longLine +
+                           ": refused: even with LF as the row end its read is cut short; not a "
+                           "level\n");
+    EXPECT_EQ(ScratchFolder::Read(lf), WrittenBytes(SampleField()));
+    EXPECT_EQ(ScratchFolder::Read(clean), CLEAN);
+    EXPECT_EQ(ScratchFolder::Read(mixed), mixedBytes);
+    EXPECT_EQ(ScratchFolder::Read(longLine), longBytes);
+    // Short lines and a missing last line end read as they would with CR LF.
+    const std::string shortLines = folder.Write("short.txt", B("P\n\nC"));
+    EXPECT_EQ(RunTool({"normalize", "--lf-line-ends", shortLines}).status, 0);
+    Field field{};
+    field[0][0] = CELL_P;
+    field[2][0] = CELL_C;
+    EXPECT_EQ(ScratchFolder::Read(shortLines), WrittenBytes(field));
+
+    run = RunTool({"normalize", "--lf-line-ends", "--force", mixed});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "korridon-map normalize: --lf-line-ends refuses what --force would drop "
+              "(try 'korridon-map normalize --help')\n");
+}
+
 TEST(Normalize, SavesAsSafelyAsTheEditor) {
     ScratchFolder folder;
     // A link is followed: the link stays, its target gets the new content.

@@ -111,7 +111,11 @@ TEST(Input, DiagnosticsKeptAreFewHoweverManyProblems) {
     const std::string path = folder.Write("many.txt", B(text));
     const ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.status, 1);
-    const std::string lf = ": warning: line end without CR: the row does not end here\n";
+    const std::string lf =
+        ": warning: line end without CR: the row does not end here "
+        "(likely git's line-end conversion, text=auto or core.autocrlf: 'korridon-map "
+        "setup-git' marks levels -text, and 'normalize --lf-line-ends' repairs a file "
+        "without CR)\n";
     std::string expected;
     for (int line = 1; line <= 100; ++line) {
         expected += path + ":" + std::to_string(line) + ":1" + lf;

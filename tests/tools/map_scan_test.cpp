@@ -70,7 +70,11 @@ struct DiagnosticCase {
 
 TEST(CheckDiagnostics, EachProblemIsReportedOnceAtItsPlace) {
     const Bytes written = WrittenBytes(EMPTY_FIELD);
-    const std::string lfOnly = "line end without CR: the row does not end here";
+    const std::string lfOnly =
+        "line end without CR: the row does not end here "
+        "(likely git's line-end conversion, text=auto or core.autocrlf: 'korridon-map "
+        "setup-git' marks levels -text, and 'normalize --lf-line-ends' repairs a file "
+        "without CR)";
     const std::string noLf = "line end without LF (written as CR LF)";
     const std::string noEnd = "no line end after the last line (written as CR LF)";
     const std::string cut =

@@ -73,7 +73,9 @@ class OutputFiles : public ::testing::Test {
             {"merge --png",
              {"merge", m_map, m_map, m_other, "--sprites", m_sheet, "-o", "-", "--png"}},
             {"merge -o", {"merge", m_map, m_map, m_other, "-o"}},
-            {"import -o", {"import", m_tiled, "-o"}},
+            // The old output is no level, and import keeps one whose read is cut short unless
+            // forced.
+            {"import -o", {"import", "--force", m_tiled, "-o"}},
         };
     }
     static std::string OutName(const Command& c) {
