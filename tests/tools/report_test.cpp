@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "text_codec.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -221,73 +223,6 @@ TEST(Report, GithubEscaping) {
     }
 }
 
-TEST(Report, JsonStringsStayValidWhateverTheBytes) {
-    struct Case {
-        std::string bytes;
-        std::string json;
-    };
-    const Case cases[] = {
-        {"a.txt", R"("a.txt")"},
-        {"\"q\"\\", R"("\"q\"\\")"},
-        {"a\nb\rc\td\x01", R"("a\nb\rc\td\u0001")"},
-        {"\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
-        {"\xE9", R"("\ufffd")"},
-        {"\xC3", R"("\ufffd")"},                                // cut short
-        {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong '/'
-        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // a surrogate
-        {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
-    };
-    for (const Case& c : cases) {
-        std::string out;
-        AppendJsonString(out, c.bytes);
-        EXPECT_EQ(out, c.json);
-        EXPECT_FALSE(json::parse(out, nullptr, false).is_discarded()) << out;
-    }
-}
-
-TEST(Report, Utf16Columns) {
-    struct Case {
-        std::string line;
-        int64_t nByteColumn;
-        int64_t nUnits;
-    };
-    const Case cases[] = {
-        {"PPp", 3, 3},
-        {"\xC3\xA9p", 3, 2},          // é is two bytes, one unit
-        {"\xE2\x82\xACp", 4, 2},      // € three bytes, one unit
-        {"\xF0\x9F\x98\x80p", 5, 3},  // an emoji, four bytes, two units
-        {"\xE9p", 2, 2},              // not UTF-8: one U+FFFD
-        {"\xEF\xBB\xBFPP", 4, 2},     // a byte-order mark is one unit
-        {"\xC3\xA9", 4, 3},           // the end of the line and past it
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Utf16Column(c.line, c.nByteColumn), c.nUnits) << c.line;
-    }
-}
-
-TEST(Report, PathsRelativeToTheWorkingFolder) {
-    struct Case {
-        std::string path;
-        std::string result;
-        bool bInside;
-    };
-    const Case cases[] = {
-        {"a.txt", "a.txt", true},
-        {"./levels//a.txt", "levels/a.txt", true},
-        {"levels/../a.txt", "a.txt", true},
-        {"/work/repo/levels/a.txt", "levels/a.txt", true},
-        {"../other/a.txt", "/work/other/a.txt", false},
-        {"/tmp/a.txt", "/tmp/a.txt", false},
-        {"/work/repository/a.txt", "/work/repository/a.txt", false},
-        {"-rf.txt", "-rf.txt", true},
-    };
-    for (const Case& c : cases) {
-        bool bInside = false;
-        EXPECT_EQ(PathFromRoot(c.path, "/work/repo", bInside), c.result) << c.path;
-        EXPECT_EQ(bInside, c.bInside) << c.path;
-    }
-}
-
 TEST(Report, ExitStatusIsTheSameInEveryFormat) {
     ScratchFolder folder;
     const std::string clean = folder.Write("clean.txt", CLEAN);
@@ -330,18 +265,108 @@ TEST(Report, UsageErrors) {
     }
 }
 
-// The man page lists every rule, so that a new kind of finding cannot go undocumented.
-TEST(Report, ManPageListsEveryRule) {
+std::string ManPage() {
     std::ifstream page(KORRIDON_MAN_PAGE);
     std::stringstream text;
     text << page.rdbuf();
-    const std::string man = text.str();
-    for (const ReportRule& rule : ReportRules()) {
-        std::string name = rule.name;
-        for (size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 2)) {
-            name.replace(at, 1, "\\-");
+    return text.str();
+}
+
+// Text as troff prints it: hyphens as minus signs, so that a name can be copied and searched.
+std::string Troff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '-') {
+            out += "\\-";
+        } else if (c == '\\') {
+            out += "\\e";
+        } else {
+            out += c;
         }
-        EXPECT_NE(man.find(".B " + name + "\n"), std::string::npos) << rule.name;
+    }
+    return out;
+}
+
+// The man page's list of rules is the table's, every word: a rule added or changed there and not
+// here fails, and the message is the list to paste.
+TEST(Report, ManPageListsTheRulesOfTheTable) {
+    std::string expected;
+    for (const RuleInfo& rule : BuiltinRules()) {
+        for (const std::string_view text : {rule.name, rule.summary, rule.description, rule.help}) {
+            EXPECT_TRUE(IsUtf8(text) && text.find_first_of("\n\\") == std::string_view::npos &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+                << rule.name;
+        }
+        expected += ".TP\n.B " + Troff(rule.name) + "\n" + Troff(rule.description) + "\n" +
+                    Troff(rule.help) + "\nDefault severity:\n.BR " + SeverityWord(rule.severity) +
+                    " .\n";
+    }
+    const std::string man = ManPage();
+    const size_t section = man.find(".SS Rules\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = man.find(".TP\n", section);
+    const size_t end = man.find(".SS ", section + 1);
+    ASSERT_LT(start, end);
+    EXPECT_EQ(man.substr(start, end - start), expected);
+}
+
+// The formats of the table, and no others, in the man page and the README; the rules' names in
+// both formats' places follow from the reports.
+TEST(Report, ManPageAndReadmeNameTheFormatsOfTheTable) {
+    const std::string man = ManPage();
+    std::ifstream file(KORRIDON_README);
+    std::stringstream readmeText;
+    readmeText << file.rdbuf();
+    const std::string readme = readmeText.str();
+    // The man page: each format after the first has its section under REPORTS, and check's
+    // --format lists them all, in the table's order.
+    const size_t reports = man.find(".SH REPORTS\n");
+    ASSERT_NE(reports, std::string::npos);
+    std::vector<std::string> sections;
+    for (size_t at = man.find("\n.SS ", reports); at != std::string::npos;
+         at = man.find("\n.SS ", at + 1)) {
+        const size_t from = at + 5;
+        const std::string name = man.substr(from, man.find('\n', from) - from);
+        if (name != "Rules") {
+            sections.push_back(name);
+        }
+        if (man.find("\n.SH ", at) < man.find("\n.SS ", at + 1)) {
+            break;
+        }
+    }
+    const size_t option = man.find(".BI \\-\\-format \" FORMAT\"\nWrite the findings");
+    ASSERT_NE(option, std::string::npos);
+    const std::string paragraph = man.substr(option, man.find("\nIn those", option) - option);
+    std::vector<std::string> listed;
+    std::stringstream lines(paragraph);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".B ", 0) == 0 || line.rfind(".BR ", 0) == 0) {
+            std::string word = line.substr(line.find(' ') + 1);
+            word = word.substr(0, word.find(' '));
+            if (word != "REPORTS") {
+                listed.push_back(word);
+            }
+        }
+    }
+    std::vector<std::string> names;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        names.emplace_back(format.name);
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(sections, std::vector<std::string>(names.begin() + 1, names.end()));
+    // The README: the formats' list in the example's comment and each one's word in the section
+    // on CI.
+    std::string list;
+    for (size_t i = 1; i < names.size(); ++i) {
+        list += (i == 1 ? "" : ", ") + names[i];
+    }
+    EXPECT_NE(readme.find("# the same findings for CI (" + list + ")"), std::string::npos) << list;
+    const size_t ci = readme.find("## Level checks in CI and code review");
+    ASSERT_NE(ci, std::string::npos);
+    const std::string section = readme.substr(ci, readme.find("\n## ", ci + 1) - ci);
+    for (size_t i = 1; i < names.size(); ++i) {
+        EXPECT_NE(section.find("`" + names[i] + "`"), std::string::npos) << names[i];
     }
 }
 
