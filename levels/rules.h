@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -37,10 +38,12 @@ enum class MapProblem : uint8_t {
 enum class FileRule : uint8_t { KORRIDON_FILE_RULES(KORRIDON_RULE_KIND) };
 #undef KORRIDON_RULE_KIND
 
-#define KORRIDON_RULE_ONE(...) +1
-constexpr size_t MAP_PROBLEM_COUNT = 0 KORRIDON_MAP_PROBLEM_RULES(KORRIDON_RULE_ONE);
-constexpr size_t FILE_RULE_COUNT = 0 KORRIDON_FILE_RULES(KORRIDON_RULE_ONE);
-#undef KORRIDON_RULE_ONE
+#define KORRIDON_RULE_NAME(kind, name, ...) name,
+constexpr size_t MAP_PROBLEM_COUNT =
+    std::initializer_list<const char*>{KORRIDON_MAP_PROBLEM_RULES(KORRIDON_RULE_NAME)}.size();
+constexpr size_t FILE_RULE_COUNT =
+    std::initializer_list<const char*>{KORRIDON_FILE_RULES(KORRIDON_RULE_NAME)}.size();
+#undef KORRIDON_RULE_NAME
 
 // The built-in rules, the scanner's kinds first in the order of MapProblem, then FileRule's.
 std::span<const RuleInfo> BuiltinRules();

@@ -99,13 +99,13 @@ constexpr const char* COMPLETION_BODY =
     COMPREPLY=()
     if [[ -n ${words[$path]+set} ]]; then
         COMPREPLY=($(compgen -W "${words[$path]}" -- "$cur"))
+    elif [[ $cur == = && -n ${choices[$path $prev]+set} ]]; then
+        # --format=: bash splits the word at '=', and the value, still empty, follows it.
+        COMPREPLY=(${choices[$path $prev]})
+    elif [[ $prev == = && -n ${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]+set} ]]; then
+        COMPREPLY=($(compgen -W "${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]}" -- "$cur"))
     elif [[ -n ${choices[$path $prev]+set} ]]; then
         COMPREPLY=($(compgen -W "${choices[$path $prev]}" -- "$cur"))
-    elif [[ $prev == = && -n ${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]+set} ]]; then
-        # --format=VALUE: bash splits the word at '=', and the value is what follows it.
-        COMPREPLY=($(compgen -W "${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]}" -- "$cur"))
-    elif [[ $cur == = && -n ${choices[$path $prev]+set} ]]; then
-        COMPREPLY=(${choices[$path $prev]})
     elif [[ -n ${values[$path $prev]+set} ]]; then
         if [[ -n ${values[$path $prev]} ]]; then
             _korridon_map_files "$cur" ${values[$path $prev]}

@@ -223,6 +223,166 @@ TEST(Report, GithubEscaping) {
     }
 }
 
+// The reports of a fixed set of levels, one for each kind of finding, against what the build
+// before the tables of rules and formats wrote (tests/tools/report_before): every field that was
+// there keeps its value, GitLab's fingerprints included, and the findings come in the same order.
+// Fields added since are allowed; the tool's version is not compared.
+void ExpectFieldsKept(const json& before, const json& after, const std::string& where) {
+    if (before.is_object() && after.is_object()) {
+        for (const auto& [key, value] : before.items()) {
+            ASSERT_TRUE(after.contains(key)) << where << "." << key;
+            ExpectFieldsKept(value, after[key], where + "." + key);
+        }
+    } else if (before.is_array() && after.is_array()) {
+        ASSERT_EQ(before.size(), after.size()) << where;
+        for (size_t i = 0; i < before.size(); ++i) {
+            ExpectFieldsKept(before[i], after[i], where + "[" + std::to_string(i) + "]");
+        }
+    } else {
+        EXPECT_EQ(before, after) << where;
+    }
+}
+
+TEST(Report, ReportsOfAFixedSetOfLevelsKeepWhatTheyWrote) {
+    const std::string levels = KORRIDON_SOURCE_DIR "/tests/tools/report_levels";
+    const std::string before = KORRIDON_SOURCE_DIR "/tests/tools/report_before/";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(levels)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 13u);
+    names.emplace_back("gone.txt");
+    const CInFolder in(levels);
+    struct Case {
+        std::vector<std::string> command;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"check", "--format=json"}, "check.json"},
+        {{"check", "--format=gitlab"}, "check-gitlab.json"},
+        {{"normalize", "--check", "--format=json"}, "normalize.json"},
+        {{"normalize", "--check", "--format=gitlab"}, "normalize-gitlab.json"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), names.begin(), names.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << c.file;
+        std::ifstream file(before + c.file);
+        json old = json::parse(file, nullptr, false);
+        ASSERT_FALSE(old.is_discarded()) << c.file;
+        json now = Parsed(run.out);
+        if (old.is_object()) {
+            old["tool"].erase("version");
+        }
+        ExpectFieldsKept(old, now, c.file);
+    }
+    // The exit codes in every format: a diagnostic is 1, a clean file 0.
+    names.pop_back();
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        std::vector<std::string> args = {"check", std::string("--format=") + format.name};
+        args.insert(args.end(), names.begin(), names.end());
+        EXPECT_EQ(RunTool(args).status, 1) << format.name;
+        EXPECT_EQ(RunTool({args[0], args[1], "clean.txt"}).status, 0) << format.name;
+        args.insert(args.begin() + 1, "--check");
+        args[0] = "normalize";
+        EXPECT_EQ(RunTool(args).status, 1) << format.name;
+    }
+}
+
+// GitHub shows 10 annotations of each type in a step: past that, one notice at the end says how
+// many of each type were written, and none when no type passed 10.
+TEST(Report, GithubSaysWhenAStepHidesAnnotations) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    std::vector<std::string> args = {"check", "--format=github"};
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".txt";
+        folder.Write(name, B("p"));  // four warnings each
+        args.push_back(name);
+    }
+    for (int i = 0; i < 10; ++i) {
+        args.push_back("gone" + std::to_string(i) + ".txt");  // ten errors: all shown
+    }
+    ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> lines;
+    std::stringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 44u + 10u + 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "::notice title=korridon-map annotations not shown::44 warnings written; GitHub "
+              "shows the first 10 of each type in a step: the step's log has them all, and check "
+              "--format=sarif gives them all to code scanning");
+    EXPECT_EQ(lines.back(), "11 files checked, 0 clean, 44 diagnostics, 10 unreadable");
+
+    args.resize(2 + 2);  // eight warnings
+    run = RunTool(args);
+    EXPECT_EQ(run.out.find("::notice"), std::string::npos) << run.out;
+}
+
+// What GitHub's runner makes of a job's output, standard error included: a line that starts
+// with "::" once leading white space is trimmed is a workflow command; the name is the text up to
+// the first space or "::". Returns the commands found.
+std::vector<std::string> WorkflowCommands(const std::string& log) {
+    std::vector<std::string> commands;
+    std::stringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line.compare(start, 2, "::") != 0) {
+            continue;
+        }
+        const size_t end = line.find_first_of(" :", start + 2);
+        commands.push_back(line.substr(start + 2, end - start - 2));
+    }
+    return commands;
+}
+
+// A level named to smuggle a command into the job: with every format for machines, the only
+// commands in the output, on either stream, are the ones the report writes, and standard error
+// gives the name escaped as the format escapes it.
+TEST(Report, NoNameIsTakenForAWorkflowCommand) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    const std::string evil =
+        "lvl\n::error file=x.txt::boom\n  ::add-mask::secret\r::warning::x.txt";
+    folder.Write(evil, WrittenBytes(SampleField(), "\n"));  // a cut read: normalize refuses it
+    const std::string gone = evil + "-gone";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> commands;  // on standard output
+    };
+    const Case cases[] = {
+        {{"check", "--format=github", evil, gone}, {"warning", "warning", "error"}},
+        {{"normalize", "--check", "--format=github", evil, gone}, {"warning", "error"}},
+        {{"check", "--format=json", evil, gone}, {}},
+        {{"check", "--format=sarif", evil, gone}, {}},
+        {{"check", "--format=gitlab", evil, gone}, {}},
+        {{"normalize", "--check", "--format=sarif", evil, gone}, {}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        const std::string what = testing::PrintToString(c.args[c.args.size() - 3]);
+        EXPECT_EQ(WorkflowCommands(run.out), c.commands) << what << run.out;
+        EXPECT_EQ(WorkflowCommands(run.err), std::vector<std::string>()) << what << run.err;
+        // Standard error still names both files, one line each.
+        EXPECT_NE(run.err.find("-gone: cannot read:"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.args[0] == "check" ? 1 : 2)
+            << run.err;
+    }
+    const ToolRun github = RunTool({"check", "--format=github", gone});
+    EXPECT_EQ(github.err,
+              "korridon-map: lvl%0A::error file=x.txt::boom%0A  ::add-mask::secret%0D::warning::"
+              "x.txt-gone: cannot read: No such file or directory\n");
+    const ToolRun sarif = RunTool({"check", "--format=sarif", gone});
+    EXPECT_EQ(sarif.err,
+              "korridon-map: lvl\\n::error file=x.txt::boom\\n  ::add-mask::secret\\r::warning::"
+              "x.txt-gone: cannot read: No such file or directory\n");
+}
+
 TEST(Report, ExitStatusIsTheSameInEveryFormat) {
     ScratchFolder folder;
     const std::string clean = folder.Write("clean.txt", CLEAN);
