@@ -34,7 +34,7 @@ class CGitlabReport final : public CBufferedReport {
         m_buffer += ",\"check_name\":";
         AppendJsonString(m_buffer, rule.name);
         m_buffer += ",\"fingerprint\":\"";
-        m_buffer += FindingFingerprint(m_servicePath, rule.name, finding);
+        AppendFingerprint(rule.name, finding);
         m_buffer += "\",\"severity\":\"";
         m_buffer += GitlabSeverity(rule.severity);
         m_buffer += "\",\"location\":{\"path\":";

@@ -100,7 +100,7 @@ class CSarifReport final : public CBufferedReport {
         m_buffer += "}}],\"partialFingerprints\":{\"";
         m_buffer += FINGERPRINT_KEY;
         m_buffer += "\":\"";
-        m_buffer += FindingFingerprint(m_servicePath, rule.name, finding);
+        AppendFingerprint(rule.name, finding);
         m_buffer += "\"}}";
         FlushIfFull();
     }

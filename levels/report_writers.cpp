@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <iterator>
 #include <vector>
 
 #include "text_codec.h"
-#include "text_format.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ std::string CurrentFolder() {
     }
 }
 
-// FNV-1a, 64 bits: small and well known; the fingerprint needs to tell findings apart, not to
-// stand up to anyone.
-class CFnv1a {
-  public:
-    void Add(std::string_view text) {
-        for (const char c : text) {
-            m_nHash = (m_nHash ^ static_cast<uint8_t>(c)) * 0x100000001B3ULL;
-        }
-        // A separator, so that ("ab", "c") and ("a", "bc") differ.
-        m_nHash = (m_nHash ^ 0xFFU) * 0x100000001B3ULL;
-    }
-    std::string Hex() const { return Printf("%016llx", static_cast<unsigned long long>(m_nHash)); }
-
-  private:
-    uint64_t m_nHash = 0xCBF29CE484222325ULL;
-};
-
 }  // namespace
 
 std::string JsonShownName(std::string_view path) {
@@ -50,9 +34,9 @@ std::string JsonShownName(std::string_view path) {
 }
 
 void AppendNumber(std::string& out, long long n) {
-    char text[24];
-    const int nLength = std::snprintf(text, sizeof text, "%lld", n);
-    out.append(text, static_cast<size_t>(nLength));
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+    out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 void AppendCounts(std::string& out, std::span<const SummaryCount> counts) {
@@ -66,15 +50,13 @@ void AppendCounts(std::string& out, std::span<const SummaryCount> counts) {
     out += '}';
 }
 
-std::string FindingFingerprint(std::string_view servicePath, std::string_view ruleName,
-                               const Finding& finding) {
-    CFnv1a hash;
-    hash.Add(servicePath);
+void CBufferedReport::AppendFingerprint(std::string_view ruleName, const Finding& finding) {
+    CFnv1a hash = m_pathHash;
     hash.Add(ruleName);
-    hash.Add(std::to_string(finding.nLine));
-    hash.Add(std::to_string(finding.nColumn));
+    hash.Add(finding.nLine);
+    hash.Add(finding.nColumn);
     hash.Add(finding.lineText);
-    return hash.Hex();
+    hash.AppendHex(m_buffer);
 }
 
 CBufferedReport::CBufferedReport(const ReportSetup& setup)
@@ -95,6 +77,8 @@ bool CBufferedReport::TakePath(std::string_view path) {
     }
     m_lastPath.assign(path);
     m_servicePath = PathFromRoot(path, m_root, m_bInside);
+    m_pathHash = CFnv1a();
+    m_pathHash.Add(m_servicePath);
     m_bHavePath = true;
     return true;
 }
