@@ -117,6 +117,7 @@ TEST(TextCodec, LexicalRelativePaths) {
         {"/l/sheets/sprite.bmp", "/l/levels", "../sheets/sprite.bmp"},
         {"/l/levels/sprite.bmp", "/l/levels", "sprite.bmp"},
         {"/sprite.bmp", "/a/b", "../../sprite.bmp"},
+        {"sprite.bmp", "/l", "sprite.bmp"},  // no path leads from an absolute folder to it
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LexicalRelative(c.file, c.folder), c.result) << c.file << " from " << c.folder;

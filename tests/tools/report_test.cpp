@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "text_codec.h"
 #include "tool_test_support.h"
@@ -289,6 +290,33 @@ TEST(Report, ReportsOfAFixedSetOfLevelsKeepWhatTheyWrote) {
         args[0] = "normalize";
         EXPECT_EQ(RunTool(args).status, 1) << format.name;
     }
+}
+
+// SARIF's regions end where the bytes a diagnostic covers end, counted in UTF-16 units: a run's
+// bytes, one line end, a byte-order mark's three bytes as its one character, or a point where
+// cells are missing; a finding about the whole file covers its first line.
+TEST(Report, SarifRegionsEndWhereTheFindingEnds) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    folder.Write("bom.txt", B("\xEF\xBB\xBF" + std::string(19, '-') + "\t\x01\x1B\xC3\xA9P\r\r\n"));
+    const json log = Parsed(RunTool({"check", "--format=sarif", "bom.txt", "gone.txt"}).out);
+    std::vector<std::tuple<std::string, int, int, int>> regions;
+    for (const json& result : log["runs"][0]["results"]) {
+        const json& region = result["locations"][0]["physicalLocation"]["region"];
+        EXPECT_EQ(region["endLine"], region["startLine"]);
+        regions.emplace_back(result["ruleId"], region["startLine"], region.value("startColumn", 0),
+                             region.value("endColumn", 0));
+    }
+    const std::vector<std::tuple<std::string, int, int, int>> expected = {
+        {"byte-order-mark", 1, 1, 2},  // three bytes, one character
+        {"control-byte", 1, 21, 24},   // three bytes after 19 cells and the mark's one unit
+        {"unknown-byte", 1, 24, 25},   // two bytes that are one 'é'
+        {"short-line", 1, 26, 26},     // a point: the cells that are missing
+        {"cr-only", 1, 26, 27},        // one line end
+        {"short-line", 2, 1, 1},      {"missing-lines", 3, 1, 1},
+        {"unreadable", 1, 0, 0},  // the file as a whole: its first line
+    };
+    EXPECT_EQ(regions, expected);
 }
 
 // GitHub shows 10 annotations of each type in a step: past that, one notice at the end says how
