@@ -19,8 +19,8 @@ std::string GithubShownName(std::string_view path) {
 
 // One row a format; the text format first, as the default. A format's writer is its own file.
 constexpr ReportFormatInfo FORMATS[] = {
-    {"text", "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE] lines, for people and editors",
-     MakeTextReport, TextShownName},
+    {"text", "lines for people and editors, as compilers write them", MakeTextReport,
+     TextShownName},
     {"json", "korridon-map's own JSON report", MakeJsonReport, JsonShownName},
     {"sarif", "a SARIF 2.1.0 log, for code scanning", MakeSarifReport, JsonShownName},
     {"github", "GitHub Actions workflow commands: annotations on the lines", MakeGithubReport,

@@ -207,8 +207,8 @@ std::string CheckMoreHelp() {
         text += "  ";
         text += rule.name;
         text += std::string(nWidth + 2 - rule.name.size(), ' ');
-        text += SeverityWord(rule.severity);
-        text += ": ";
+        const std::string severity = SeverityWord(rule.severity);
+        text += severity + std::string(std::strlen("warning") + 2 - severity.size(), ' ');
         text += rule.summary;
         text += '\n';
     }
