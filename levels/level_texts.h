@@ -1,6 +1,6 @@
 #pragma once
-// What korridon-map says about a map file's bytes: the scanner's diagnostics and the rules of
-// the structured reports.
+// What korridon-map says about a map file's bytes: the scanner's diagnostics and the reports'
+// own messages. The rules' names and texts are in their table, rule_table.h.
 
 // Diagnostics: "FILE:LINE:COLUMN: warning: " comes before each of these, " [RULE]" after.
 constexpr const char* TEXT_CUT_SHORT =
