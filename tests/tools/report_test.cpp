@@ -460,19 +460,37 @@ std::string ManPage() {
     return text.str();
 }
 
-// Text as troff prints it: hyphens as minus signs, so that a name can be copied and searched.
+// Text as troff prints it, filled into lines of at most 80 bytes as mandoc asks: hyphens as minus
+// signs, so that a name can be copied and searched, and a line that would start with a control
+// character guarded by "\&".
 std::string Troff(std::string_view text) {
-    std::string out;
+    std::string escaped;
     for (const char c : text) {
         if (c == '-') {
-            out += "\\-";
+            escaped += "\\-";
         } else if (c == '\\') {
-            out += "\\e";
+            escaped += "\\e";
         } else {
-            out += c;
+            escaped += c;
         }
     }
-    return out;
+    std::string out;
+    std::string line;
+    std::stringstream words(escaped);
+    for (std::string word; words >> word;) {
+        if (line.empty() && (word[0] == '.' || word[0] == '\'')) {
+            word = "\\&" + word;
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > 80) {
+            out += line + "\n";
+            line.clear();
+            if (word[0] == '.' || word[0] == '\'') {
+                word = "\\&" + word;
+            }
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
 }
 
 // The man page's list of rules is the table's, every word: a rule added or changed there and not
