@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,7 @@
 static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
 
 bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
-                   std::string* pReason) {
+                   std::string* pReason, std::string (*ShownName)(std::string_view)) {
     const int e = ReadFileBytes(path.c_str(), bytes);
     if (e == 0) {
         return true;
@@ -23,11 +24,12 @@ bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FI
     if (pReason != nullptr) {
         *pReason = e == READ_TOO_LARGE ? TEXT_TOO_LARGE_REASON : std::strerror(e);
     }
+    const std::string name = ShownName != nullptr ? ShownName(path) : path;
     std::fprintf(err, "%s: ", TOOL_NAME);
     if (e == READ_TOO_LARGE) {
-        std::fprintf(err, TEXT_TOO_LARGE, path.c_str());
+        std::fprintf(err, TEXT_TOO_LARGE, name.c_str());
     } else {
-        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        std::fprintf(err, TEXT_CANNOT_READ, name.c_str(), std::strerror(e));
     }
     return false;
 }
@@ -86,7 +88,7 @@ int ReportOutOfMemory(std::FILE* err) {
 
 void ReportUnreadable(CReport& report, const std::string& path, const std::string& reason) {
     const std::string message = Printf(TEXT_UNREADABLE_MESSAGE, reason.c_str());
-    report.Add(Finding{path, 0, 0, {}, RULE_UNREADABLE, message});
+    report.Add(Finding{path, 0, 0, 0, {}, RuleIndex(FileRule::Unreadable), message});
 }
 
 namespace {
@@ -97,19 +99,16 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     int32_t nClean = 0;
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
-    // The structured formats write as they go, the text format as it always has.
     const std::unique_ptr<CReport> report =
-        options.format == ReportFormat::Text ? nullptr : MakeReport(options.format, "check", out);
+        options.pFormat->Make(ReportSetup{"check", BuiltinRules(), out});
     // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
     MapScan scan;
     std::string reason;
     for (const std::string& path : files) {
-        if (!ReadInputFile(path, bytes, err, &reason)) {
+        if (!ReadInputFile(path, bytes, err, &reason, options.pFormat->ShownName)) {
             ++nUnreadable;
-            if (report) {
-                ReportUnreadable(*report, path, reason);
-            }
+            ReportUnreadable(*report, path, reason);
             continue;
         }
         // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
@@ -120,24 +119,8 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
             ++nClean;
         }
         nDiagnostics += scan.nDiagnostics;
-        if (options.bQuiet) {
-            continue;
-        }
-        if (report) {
+        if (!options.bQuiet) {
             ReportScan(*report, path, bytes.data(), bytes.size(), scan);
-            continue;
-        }
-        const bool bCut = scan.read == MapRead::CutShort;
-        const size_t nInOrder = scan.diagnostics.size() - (bCut ? 1 : 0);
-        for (size_t i = 0; i < nInOrder; ++i) {
-            std::fputs(FormatDiagnostic(path, scan.diagnostics[i]).c_str(), out);
-        }
-        const int64_t nNotShown = scan.nDiagnostics - static_cast<int64_t>(scan.diagnostics.size());
-        if (nNotShown > 0) {
-            std::fputs(FormatNotShown(path, nNotShown).c_str(), out);
-        }
-        if (bCut) {
-            std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), out);
         }
     }
     std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,
@@ -147,16 +130,11 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     }
     const int status =
         nUnreadable > 0 ? EXIT_TROUBLE : (nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN);
-    if (report) {
-        const SummaryCount counts[] = {{"checked", nChecked},
-                                       {"clean", nClean},
-                                       {"diagnostics", nDiagnostics},
-                                       {"unreadable", nUnreadable}};
-        report->End(counts, summary, status);
-    } else {
-        std::fputs(summary.c_str(), out);
-        std::fputc('\n', out);
-    }
+    const SummaryCount counts[] = {{"checked", nChecked},
+                                   {"clean", nClean},
+                                   {"diagnostics", nDiagnostics},
+                                   {"unreadable", nUnreadable}};
+    report->End(counts, summary, status);
     if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
@@ -174,22 +152,68 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options,
     }
 }
 
-bool TakeReportFormat(const std::string& word, ReportFormat& format, const char* context,
-                      std::FILE* err) {
-    if (ParseReportFormat(word, format)) {
+bool TakeReportFormat(const std::string& word, const ReportFormatInfo*& pFormat,
+                      const char* context, std::FILE* err) {
+    pFormat = FindReportFormat(word);
+    if (pFormat != nullptr) {
         return true;
     }
-    UsageError(err, std::string(TOOL_NAME) + " " + context, Quoted(TEXT_BAD_FORMAT, word));
+    UsageError(err, std::string(TOOL_NAME) + " " + context,
+               Printf(TEXT_BAD_FORMAT, word.c_str(), ReportFormatNames().c_str()));
     return false;
+}
+
+std::string FormatsHelp() {
+    std::string text = TEXT_HELP_FORMATS;
+    size_t nWidth = 0;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        nWidth = std::max(nWidth, std::strlen(format.name));
+    }
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        text += "  ";
+        text += format.name;
+        text += std::string(nWidth + 2 - std::strlen(format.name), ' ');
+        text += format.summary;
+        text += '\n';
+    }
+    return text;
+}
+
+const char* FormatOptionHelp() {
+    static const std::string help = [] {
+        std::string names = ReportFormatNames();
+        const std::string first = ReportFormats().front().name;
+        return names.replace(0, first.size(), first + " (the default)");
+    }();
+    return help.c_str();
 }
 
 namespace {
 
-constexpr OptionInfo CHECK_OPTIONS[] = {
+const OptionInfo CHECK_OPTIONS[] = {
     {"--quiet", nullptr, "print the summary line only"},
-    {"--format", "FORMAT", "text (the default), json, sarif, github or gitlab"},
+    {"--format", "FORMAT", FormatOptionHelp(), Completion::ReportFormat},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
+
+// The formats, then every rule with its severity and summary, from their tables.
+std::string CheckMoreHelp() {
+    std::string text = FormatsHelp() + "\n" + TEXT_HELP_RULES;
+    size_t nWidth = 0;
+    for (const RuleInfo& rule : BuiltinRules()) {
+        nWidth = std::max(nWidth, rule.name.size());
+    }
+    for (const RuleInfo& rule : BuiltinRules()) {
+        text += "  ";
+        text += rule.name;
+        text += std::string(nWidth + 2 - rule.name.size(), ' ');
+        const std::string severity = SeverityWord(rule.severity);
+        text += severity + std::string(std::strlen("warning") + 2 - severity.size(), ' ');
+        text += rule.summary;
+        text += '\n';
+    }
+    return text;
+}
 
 CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
     auto pQuiet = std::make_shared<bool>(false);
@@ -200,10 +224,10 @@ CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
         [pQuiet, pFormat](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
             CheckOptions options;
             options.bQuiet = *pQuiet;
-            if (!TakeReportFormat(*pFormat, options.format, "check", err)) {
+            if (!TakeReportFormat(*pFormat, options.pFormat, "check", err)) {
                 return EXIT_TROUBLE;
             }
-            if (options.bQuiet && options.format != ReportFormat::Text) {
+            if (options.bQuiet && !IsTextFormat(*options.pFormat)) {
                 return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
             }
             return RunCheck(files, options, out, err);
@@ -217,13 +241,14 @@ extern const CommandInfo CHECK_COMMAND = {
     "[--quiet] [--format FORMAT] FILE...",
     "report what would not survive opening and saving in the editor",
     "Reads each file as the editor does and prints one diagnostic a line,\n"
-    "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
-    "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
-    "columns in bytes. --format=json, sarif, github or gitlab writes the same findings for\n"
-    "CI services and code review instead, files that cannot be read among them.",
+    "FILE:LINE:COLUMN: warning: MESSAGE [RULE], for everything that opening and saving would\n"
+    "change, then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count\n"
+    "from 1, columns in bytes. --format writes the same findings for CI services and code\n"
+    "review instead, files that cannot be read among them.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
     "0 when every file is in the written form, 1 when a diagnostic was printed,\n"
     "2 when a file could not be read.",
     BindCheck,
+    CheckMoreHelp,
 };

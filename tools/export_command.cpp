@@ -6,6 +6,7 @@
 #include "output_file.h"
 #include "sheet_location.h"
 #include "sprite_sheet.h"
+#include "text_codec.h"
 #include "texts.h"
 #include "tiled_commands.h"
 #include "tiled_map.h"
@@ -36,11 +37,11 @@ std::string PathFrom(const std::string& output, const std::string& file, bool bA
     if (ec) {
         return filePath.generic_string();
     }
-    const std::filesystem::path relative = filePath.lexically_relative(folder);
-    if (relative.empty() || (bAbsoluteOutside && *relative.begin() == "..")) {
+    const std::string relative = LexicalRelative(filePath.string(), folder.string());
+    if (bAbsoluteOutside && (relative == ".." || relative.starts_with("../"))) {
         return filePath.generic_string();
     }
-    return relative.generic_string();
+    return relative;
 }
 
 bool IsMapOutput(const std::string& output) {

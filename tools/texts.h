@@ -71,7 +71,8 @@ constexpr const char* TEXT_MISSING_VALUE = "option '%s' needs a value";
 constexpr const char* TEXT_NO_OPERAND = "no %s given";
 constexpr const char* TEXT_ONLY_ONE_OPERAND = "only one %s, got '%s' as well";
 constexpr const char* TEXT_EXTRA_OPERAND = "unexpected operand '%s'";
-constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (text, json, sarif, github or gitlab)";
+// The word, then the formats: "text, json, sarif, github or gitlab".
+constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (%s)";
 constexpr const char* TEXT_QUIET_FORMAT = "--quiet is for the text format only";
 constexpr const char* TEXT_FORMAT_NEEDS_CHECK = "--format needs --check";
 constexpr const char* TEXT_LF_WITH_FORCE = "--lf-line-ends refuses what --force would drop";
@@ -110,6 +111,9 @@ constexpr const char* TEXT_HELP_HOME_PAGE = "korridon-editor home page: <%s>\n";
 constexpr const char* TEXT_HELP_NO_BUG_ADDRESS =
     "\nReport bugs to the maintainer of this build of korridon-editor; it was built without an "
     "address (KORRIDON_BUG_TRACKER).\n";
+// check's and normalize's help after the options, each with its list from the table.
+constexpr const char* TEXT_HELP_FORMATS = "\nFormats (--format):\n";
+constexpr const char* TEXT_HELP_RULES = "Rules (see man korridon-map):\n";
 
 // korridon-map sheet: what the editor's loader makes of a sprite sheet, and pictures made for it.
 // Verdicts of sheet check, one line a file; the header fields follow in parentheses.

@@ -133,7 +133,7 @@ TEST(TiledImport, AMapWhoseReadIsCutShortIsReplacedOnlyWhenForced) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, folder.Path(name) +
                                ":2:1: warning: read cut short: a cell byte outside the 26x13 grid "
-                               "ends the read; it and the 323 bytes after it are dropped\n"
+                               "ends the read; it and the 323 bytes after it are dropped [cut-short]\n"
                                "korridon-map: " +
                                folder.Path(name) +
                                ": refused: replacing it would drop what its read did not reach "
