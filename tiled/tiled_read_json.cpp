@@ -44,15 +44,18 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     bool end_object() override { return Close(); }
     bool start_array(size_t) override { return Open(Json::array()); }
     bool end_array() override { return Close(); }
-    bool parse_error(size_t, const std::string&,
+    bool parse_error(size_t, const std::string& lastToken,
                      const nlohmann::detail::exception& exception) override {
         m_error = exception.what();
+        m_lastToken = lastToken;
         return false;
     }
 
     Json& Root() { return m_root; }
     bool TooDeep() const { return m_bTooDeep; }
     const std::string& Error() const { return m_error; }
+    // The file's bytes that nlohmann's message quotes: the token it stopped in.
+    const std::string& LastToken() const { return m_lastToken; }
 
   private:
     // Puts a value where the parse is: the root, the end of the open list, or the open object's
@@ -92,11 +95,25 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     std::string m_key;
     bool m_bTooDeep = false;
     std::string m_error;
+    std::string m_lastToken;
 };
+
+// nlohmann's message without the bytes it quotes, its words and place kept: it quotes the token
+// it stopped in as "; last read: '…'" after a syntax error and as "parsing '…'" in a number too
+// large. What comes before either is its own fixed text, so the first match is the quote.
+std::string WithoutFileBytes(std::string message, const std::string& token) {
+    for (const std::string& quote : {"; last read: '" + token + "'", " parsing '" + token + "'"}) {
+        if (const size_t at = message.find(quote); at != std::string::npos) {
+            message.erase(at, quote.size());
+        }
+    }
+    return message;
+}
 
 class CJsonReader {
   public:
-    explicit CJsonReader(CTiledImport& import) : m_import(import), m_nSteps(import.StepCounter()) {}
+    CJsonReader(CTiledImport& import, Shown shown)
+        : m_import(import), m_nSteps(import.StepCounter()), m_shown(shown) {}
 
     bool ParseJson(const std::vector<uint8_t>& bytes, const std::string& name, Json& document);
     const Json* Member(const Json& object, const char* key);
@@ -116,6 +133,7 @@ class CJsonReader {
 
     CTiledImport& m_import;
     uint64_t& m_nSteps;
+    Shown m_shown;
 };
 
 bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
@@ -130,6 +148,9 @@ bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string
         std::string message = builder.Error();
         if (const size_t at = message.find("] "); at != std::string::npos) {
             message.erase(0, at + 2);  // drop "[json.exception.parse_error.101] "
+        }
+        if (m_shown == Shown::PlaceOnly) {
+            message = WithoutFileBytes(std::move(message), builder.LastToken());
         }
         return m_import.Fail(name, "", Printf(TEXT_TILED_NOT_JSON, message.c_str()));
     }
@@ -206,7 +227,9 @@ bool CJsonReader::JsonInt(const std::string& file, const Json& object, const std
         return true;
     }
     return m_import.Fail(file, Path(path, key),
-                         Printf(TEXT_TILED_NOT_AN_INTEGER, key, member->dump().c_str()));
+                         m_shown == Shown::FileBytes
+                             ? Printf(TEXT_TILED_NOT_AN_INTEGER, key, member->dump().c_str())
+                             : Printf(TEXT_TILED_NOT_AN_INTEGER_UNSHOWN, key));
 }
 
 bool CJsonReader::JsonRequired(const std::string& file, const Json& object, const std::string& path,
@@ -331,7 +354,7 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
                     const std::string text = value == nullptr     ? std::string()
                                              : value->is_string() ? value->get<std::string>()
                                                                   : value->dump();
-                    if (!AddKind(kinds, nId, text, message)) {
+                    if (!AddKind(kinds, nId, text, m_shown, message)) {
                         return m_import.Fail(file, Path(Path(propertiesPath(), j), "value"),
                                              message);
                     }
@@ -339,7 +362,7 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             } else if (const Json* value = Member(*properties, "kind"); value != nullptr) {
                 const std::string text =
                     value->is_string() ? value->get<std::string>() : value->dump();
-                if (!AddKind(kinds, nId, text, message)) {
+                if (!AddKind(kinds, nId, text, m_shown, message)) {
                     return m_import.Fail(file, Path(propertiesPath(), "kind"), message);
                 }
             }
@@ -356,9 +379,18 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             }
             const std::string text = value->is_string() ? value->get<std::string>() : value->dump();
             std::string message;
-            if (!AddKind(kinds, QtToInt(key), text, message)) {
-                return m_import.Fail(
-                    file, Path(Path(Path(path, "tileproperties"), key.c_str()), "kind"), message);
+            if (!AddKind(kinds, QtToInt(key), text, m_shown, message)) {
+                // The key is the file's own text; where it may not be shown, the place stops
+                // above it unless it is a plain id.
+                const bool bPlainId =
+                    key.size() <= 10 && std::all_of(key.begin(), key.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
+                const std::string above = Path(path, "tileproperties");
+                return m_import.Fail(file,
+                                     m_shown == Shown::FileBytes || bPlainId
+                                         ? Path(Path(above, key.c_str()), "kind")
+                                         : above,
+                                     message);
             }
         }
     }
@@ -474,7 +506,7 @@ bool CJsonReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
 
 bool ReadJsonFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                   const std::string& name) {
-    CJsonReader reader(import);
+    CJsonReader reader(import, Shown::FileBytes);
     Json document;
     if (!reader.ParseJson(bytes, name, document)) {
         return false;
@@ -488,7 +520,7 @@ bool ReadJsonFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
 
 bool ReadJsonTilesetFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                          const std::string& name, TilesetKinds& tileset) {
-    CJsonReader reader(import);
+    CJsonReader reader(import, Shown::PlaceOnly);
     Json document;
     return reader.ParseJson(bytes, name, document) &&
            reader.ReadJsonTileset(name, document, std::string(), tileset);

@@ -79,7 +79,8 @@ CPlace Place(const XmlFile& file, const pugi::xml_node& node) {
 
 class CTmxReader {
   public:
-    explicit CTmxReader(CTiledImport& import) : m_import(import), m_nSteps(import.StepCounter()) {}
+    CTmxReader(CTiledImport& import, Shown shown)
+        : m_import(import), m_nSteps(import.StepCounter()), m_shown(shown) {}
 
     bool ParseXml(const XmlFile& file, pugi::xml_document& document);
     bool ReadTmxMap(const XmlFile& file, const pugi::xml_node& map);
@@ -97,8 +98,12 @@ class CTmxReader {
     bool ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent, int32_t nDepth);
     bool ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& layer);
 
+    bool NotAnInteger(const XmlFile& file, const pugi::xml_node& node, const char* name,
+                      const pugi::xml_attribute& attribute);
+
     CTiledImport& m_import;
     uint64_t& m_nSteps;
+    Shown m_shown;
 };
 
 // Whether a node's or attribute's name is want: inlined, as a call to strcmp for each of the
@@ -155,19 +160,25 @@ bool CTmxReader::XmlInt(const XmlFile& file, const pugi::xml_node& node, const c
     const std::string_view text = attribute.value();
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     if (i == text.size() || text.size() > 12) {
-        return m_import.Fail(file.name, Place(file, node),
-                             Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
+        return NotAnInteger(file, node, name, attribute);
     }
     int64_t n = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') {
-            return m_import.Fail(file.name, Place(file, node),
-                                 Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
+            return NotAnInteger(file, node, name, attribute);
         }
         n = n * 10 + (text[i] - '0');
     }
     value = text[0] == '-' ? -n : n;
     return true;
+}
+
+bool CTmxReader::NotAnInteger(const XmlFile& file, const pugi::xml_node& node, const char* name,
+                              const pugi::xml_attribute& attribute) {
+    return m_import.Fail(file.name, Place(file, node),
+                         m_shown == Shown::FileBytes
+                             ? Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value())
+                             : Printf(TEXT_TILED_NOT_AN_INTEGER_UNSHOWN, name));
 }
 
 bool CTmxReader::XmlRequired(const XmlFile& file, const pugi::xml_node& node, const char* name,
@@ -293,7 +304,7 @@ bool CTmxReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
             }
             std::string message;
             if (!AddKind(tileset, *id, value.empty() ? property.child_value() : value.value(),
-                         message)) {
+                         m_shown, message)) {
                 return m_import.Fail(file.name, Place(file, property), message);
             }
         }
@@ -422,7 +433,7 @@ bool ReadTmxFile(CTiledImport& import, const std::vector<uint8_t>& bytes, const 
     auto pFile = std::make_unique<XmlFile>(bytes, name);
     const XmlFile& file = *pFile;
     import.KeepMapLines(std::move(pFile));
-    CTmxReader reader(import);
+    CTmxReader reader(import, Shown::FileBytes);
     pugi::xml_document document;
     if (!reader.ParseXml(file, document)) {
         return false;
@@ -437,7 +448,7 @@ bool ReadTmxFile(CTiledImport& import, const std::vector<uint8_t>& bytes, const 
 bool ReadTmxTilesetFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                         const std::string& name, TilesetKinds& tileset) {
     const XmlFile tsx{bytes, name};
-    CTmxReader reader(import);
+    CTmxReader reader(import, Shown::PlaceOnly);
     pugi::xml_document document;
     if (!reader.ParseXml(tsx, document)) {
         return false;

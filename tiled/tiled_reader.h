@@ -72,9 +72,16 @@ int64_t QtToInt(std::string_view text);
 void CompleteTileset(TilesetKinds& tileset, bool bCountGiven, bool bColumnsGiven,
                      int64_t nImageWidth, int64_t nImageHeight, int64_t nMargin, int64_t nSpacing);
 
+// Whether a message may show bytes of the file it is about. The map's own may be quoted: the
+// user named that file. A tileset file's, reached through a path the map holds, never are: that
+// path may lead to a file the user could not read (another user's link to a secret of root's,
+// say), so its messages give its name, the place and our own words alone.
+enum class Shown { FileBytes, PlaceOnly };
+
 // A tile's kind by its property's value; false with the message when the value or the id is
 // wrong. The place of a kind is made only when it is wrong: a tileset may hold very many.
-bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, std::string& message);
+bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, Shown shown,
+             std::string& message);
 
 // The one tile layer with tiles, and where it was.
 struct FoundLayer {
