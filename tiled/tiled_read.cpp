@@ -131,6 +131,14 @@ bool CTiledImport::Charge(const std::string& file, const CPlace& place, size_t n
     return true;
 }
 
+bool CTiledImport::Hold(const std::string& file, const CPlace& place, size_t n) {
+    if (n > TILED_MAX_HELD_BYTES - m_nHeld) {
+        return Fail(file, place, TEXT_TILED_HELD_TOO_LARGE);
+    }
+    m_nHeld += n;
+    return true;
+}
+
 bool CTiledImport::CheckMapHeader(const std::string& file, const CPlace& place,
                                   const std::string& orientation, bool bInfinite, int64_t nWidth,
                                   int64_t nHeight, int64_t nTileWidth, int64_t nTileHeight) {

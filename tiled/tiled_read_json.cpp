@@ -17,14 +17,26 @@ namespace {
 
 using Json = nlohmann::json;
 
+// What a value takes in nlohmann's tree, by where it stands, counted on the high side of what
+// libstdc++ and malloc take: a list's slot with the room its vector keeps for growth and the old
+// buffer while it moves; an object's member as a node of its std::map with the key beside it;
+// a container's own map or vector; a string's text past the 15 bytes held in place.
+constexpr size_t HELD_LIST_SLOT = 3 * sizeof(Json);
+constexpr size_t HELD_MEMBER = 32 + sizeof(std::pair<const std::string, Json>) + 16;
+constexpr size_t HELD_CONTAINER = sizeof(Json::object_t) + 16;
+size_t HeldText(const std::string& text) {
+    return text.size() > 15 ? text.size() + 1 + 16 : 0;
+}
+
 // Builds the document from nlohmann's SAX events. nlohmann's own parse with a callback, the one
 // way it offers to stop at a depth, looks through the whole parent at the end of every object for
 // a value to discard, so a list of n objects took n² steps; this builder does a fixed amount of
 // work an event, and stops the parse at the first object or array past TILED_MAX_DEPTH, before
-// anything deeper is built.
+// anything deeper is built, and at the first value that would take the tree past nHeldLeft
+// bytes, before it is built (a list of 2.8 million "{}" once took 316 MiB).
 class CJsonBuilder final : public nlohmann::json_sax<Json> {
   public:
-    explicit CJsonBuilder(uint64_t& nSteps) : m_nSteps(nSteps) {}
+    CJsonBuilder(uint64_t& nSteps, size_t nHeldLeft) : m_nSteps(nSteps), m_nHeldLeft(nHeldLeft) {}
 
     bool null() override { return Add(nullptr) != nullptr; }
     bool boolean(bool value) override { return Add(value) != nullptr; }
@@ -33,16 +45,18 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     bool number_float(number_float_t value, const string_t&) override {
         return Add(value) != nullptr;
     }
-    bool string(string_t& value) override { return Add(std::move(value)) != nullptr; }
+    bool string(string_t& value) override {
+        return Held(HeldText(value)) && Add(std::move(value)) != nullptr;
+    }
     bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))) != nullptr; }
-    bool start_object(size_t) override { return Open(Json::object()); }
+    bool start_object(size_t) override { return Held(HELD_CONTAINER) && Open(Json::object()); }
     bool key(string_t& value) override {
         ++m_nSteps;
         m_key = std::move(value);
-        return true;
+        return Held(HeldText(m_key));
     }
     bool end_object() override { return Close(); }
-    bool start_array(size_t) override { return Open(Json::array()); }
+    bool start_array(size_t) override { return Held(HELD_CONTAINER) && Open(Json::array()); }
     bool end_array() override { return Close(); }
     bool parse_error(size_t, const std::string& lastToken,
                      const nlohmann::detail::exception& exception) override {
@@ -53,6 +67,9 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
 
     Json& Root() { return m_root; }
     bool TooDeep() const { return m_bTooDeep; }
+    bool TooLarge() const { return m_bTooLarge; }
+    // What the tree holds, as counted.
+    size_t HeldBytes() const { return m_nHeld; }
     const std::string& Error() const { return m_error; }
     // The file's bytes that nlohmann's message quotes: the token it stopped in.
     const std::string& LastToken() const { return m_lastToken; }
@@ -61,8 +78,21 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     // Puts a value where the parse is: the root, the end of the open list, or the open object's
     // member under the last key. Pointers to the open containers stay valid, since each is a
     // value of the one above it, which takes no new values while it is open.
+    bool Held(size_t n) {
+        if (n > m_nHeldLeft - m_nHeld) {
+            m_bTooLarge = true;
+            return false;
+        }
+        m_nHeld += n;
+        return true;
+    }
     Json* Add(Json&& value) {
         ++m_nSteps;
+        if (!Held(m_open.empty()              ? sizeof(Json)
+                  : m_open.back()->is_array() ? HELD_LIST_SLOT
+                                              : HELD_MEMBER)) {
+            return nullptr;
+        }
         if (m_open.empty()) {
             m_root = std::move(value);
             return &m_root;
@@ -90,6 +120,9 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     }
 
     uint64_t& m_nSteps;
+    size_t m_nHeldLeft;
+    size_t m_nHeld = 0;
+    bool m_bTooLarge = false;
     Json m_root;
     std::vector<Json*> m_open;
     std::string m_key;
@@ -138,10 +171,13 @@ class CJsonReader {
 
 bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
                             Json& document) {
-    CJsonBuilder builder(m_nSteps);
+    CJsonBuilder builder(m_nSteps, m_import.HeldLeft());
     if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
         if (builder.TooDeep()) {
             return m_import.Fail(name, "", TEXT_TILED_TOO_DEEP);
+        }
+        if (builder.TooLarge()) {
+            return m_import.Fail(name, "", TEXT_TILED_HELD_TOO_LARGE);
         }
         // A syntax error, or a number too large for a double. nlohmann's message carries the line
         // and column itself.
@@ -165,7 +201,7 @@ bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string
         return m_import.Fail(name, "", Printf(TEXT_TILED_AFTER_JSON, nLine, nColumn));
     }
     document = std::move(builder.Root());
-    return true;
+    return m_import.Hold(name, "", builder.HeldBytes());
 }
 
 const Json* CJsonReader::Member(const Json& object, const char* key) {

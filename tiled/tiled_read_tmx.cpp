@@ -137,7 +137,25 @@ pugi::xml_node CTmxReader::Child(const pugi::xml_node& node, const char* name) {
     return {};
 }
 
+// What pugixml's tree of the file can take at most beside its copy of the bytes (which holds the
+// names and texts, is the file's size and goes with the file), known before it is parsed: its
+// fixed size for each node (64 bytes on 64-bit builds: a header and seven pointers) and attribute
+// (40: a header and four). Every element and every other node but text starts at a '<', at most
+// one text stands before each, and every attribute has its '=', so the counts of those two bytes
+// bound the tree, whatever the file holds.
+size_t MostHeld(const std::vector<uint8_t>& bytes) {
+    constexpr size_t NODE_BYTES = 8 * sizeof(void*);
+    constexpr size_t ATTRIBUTE_BYTES = 5 * sizeof(void*);
+    const auto nOpen = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '<'));
+    const auto nEquals = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '='));
+    return NODE_BYTES * (2 * nOpen + 2) + ATTRIBUTE_BYTES * nEquals;
+}
+
 bool CTmxReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {
+    // Counted before anything is built: pugixml's parse cannot be stopped part way.
+    if (!m_import.Hold(file.name, "", MostHeld(file.bytes))) {
+        return false;
+    }
     // parse_default has no DOCTYPE processing: pugixml never reads a DTD or an external entity and
     // expands only the five predefined entities and character references, so nothing in the
     // file can make the parse grow beyond the file itself.

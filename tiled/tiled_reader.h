@@ -103,6 +103,10 @@ class CTiledImport {
 
     // Counts n more bytes read or decoded against the import's bound.
     bool Charge(const std::string& file, const CPlace& place, size_t n);
+    // Counts n more bytes that a parsed document holds against TILED_MAX_HELD_BYTES, and what is
+    // left of that bound.
+    bool Hold(const std::string& file, const CPlace& place, size_t n);
+    size_t HeldLeft() const { return TILED_MAX_HELD_BYTES - m_nHeld; }
     // The work done, counted in values, nodes and attributes visited, by both readers.
     uint64_t& StepCounter() { return m_nSteps; }
     uint64_t Steps() const { return m_nSteps; }
@@ -145,6 +149,7 @@ class CTiledImport {
     std::string m_layersSeen;
     size_t m_nLayersSeen = 0;
     size_t m_nCharged = 0;
+    size_t m_nHeld = 0;
     uint64_t m_nSteps = 0;
 };
 

@@ -25,6 +25,8 @@ constexpr const char* TEXT_TILED_NO_TILE_LAYER = "no tile layer; found: %s";
 constexpr const char* TEXT_TILED_NO_LAYERS = "no tile layer; the map has no layers";
 constexpr const char* TEXT_TILED_IMPORT_TOO_LARGE =
     "the import would read and decode more than 32 MiB in all; refused";
+constexpr const char* TEXT_TILED_HELD_TOO_LARGE =
+    "the import's parsed documents would take more than 32 MiB of memory; refused";
 
 // Tilesets.
 constexpr const char* TEXT_TILED_BAD_FIRST_GID = "first gid %lld is not from 1 to 2147483647";
