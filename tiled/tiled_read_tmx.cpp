@@ -143,11 +143,29 @@ pugi::xml_node CTmxReader::Child(const pugi::xml_node& node, const char* name) {
 // (40: a header and four). Every element and every other node but text starts at a '<', at most
 // one text stands before each, and every attribute has its '=', so the counts of those two bytes
 // bound the tree, whatever the file holds.
+// Both are counted in one pass, in blocks of 128 bytes with a byte-wide count each, a loop the
+// compiler turns into vector instructions: std::count took half as long again as pugixml's parse.
 size_t MostHeld(const std::vector<uint8_t>& bytes) {
     constexpr size_t NODE_BYTES = 8 * sizeof(void*);
     constexpr size_t ATTRIBUTE_BYTES = 5 * sizeof(void*);
-    const auto nOpen = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '<'));
-    const auto nEquals = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '='));
+    constexpr size_t BLOCK = 128;
+    const uint8_t* data = bytes.data();
+    const size_t n = bytes.size();
+    size_t nOpen = 0;
+    size_t nEquals = 0;
+    size_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) {
+        uint8_t nBlockOpen = 0;
+        uint8_t nBlockEquals = 0;
+        for (size_t j = 0; j < BLOCK; ++j) {
+            nBlockOpen = static_cast<uint8_t>(nBlockOpen + (data[i + j] == '<' ? 1 : 0));
+            nBlockEquals = static_cast<uint8_t>(nBlockEquals + (data[i + j] == '=' ? 1 : 0));
+        }
+        nOpen += nBlockOpen;
+        nEquals += nBlockEquals;
+    }
+    nOpen += static_cast<size_t>(std::count(data + i, data + n, '<'));
+    nEquals += static_cast<size_t>(std::count(data + i, data + n, '='));
     return NODE_BYTES * (2 * nOpen + 2) + ATTRIBUTE_BYTES * nEquals;
 }
 
