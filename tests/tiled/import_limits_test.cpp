@@ -109,7 +109,7 @@ TEST(ImportLimits, MemoryIsBoundedWhateverTheFilesShape) {
         cases.push_back({"json: a list of {} of " + size, "objects" + size + ".tmj", status});
 
         TmxParts tmx = TmxFor(gids, AllEncodings()[0]);
-        tmx.extra = repeat(nBytes, "<a b=\"\"/>", "");
+        tmx.extra = repeat(nBytes, "<a/>", "");
         folder.Write("elements" + size + ".tmx", B(tmx.Text()));
         cases.push_back({"tmx: elements of " + size, "elements" + size + ".tmx", status});
 
