@@ -75,9 +75,7 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     const std::string& LastToken() const { return m_lastToken; }
 
   private:
-    // Puts a value where the parse is: the root, the end of the open list, or the open object's
-    // member under the last key. Pointers to the open containers stay valid, since each is a
-    // value of the one above it, which takes no new values while it is open.
+    // Counts n more bytes of the tree; false, and the parse stops, past the bound.
     bool Held(size_t n) {
         if (n > m_nHeldLeft - m_nHeld) {
             m_bTooLarge = true;
@@ -86,6 +84,10 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
         m_nHeld += n;
         return true;
     }
+    // Puts a value where the parse is: the root, the end of the open list, or the open object's
+    // member under the last key, counted before it is put. Pointers to the open containers stay
+    // valid, since each is a value of the one above it, which takes no new values while it is
+    // open.
     Json* Add(Json&& value) {
         ++m_nSteps;
         if (!Held(m_open.empty()              ? sizeof(Json)

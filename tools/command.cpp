@@ -68,6 +68,7 @@ constexpr const char* COMPLETION_HEAD =
 
 # The word as typed without the quoting that guards its special characters: a backslash before
 # a character, and '...' or "..." around any part. Done by hand: eval would run what it holds.
+# The result is left in _korridon_map_word, which the caller makes local.
 _korridon_map_dequote() {
     local word=$1 quote= c i
     _korridon_map_word=
@@ -98,7 +99,7 @@ _korridon_map_dequote() {
 # [ ] * ? or a space is offered itself under any shell options (nullglob, failglob), and
 # "-o filenames" has readline quote it as it goes onto the line.
 _korridon_map_files() {
-    local ext
+    local ext _korridon_map_word
     _korridon_map_dequote "$1"
     shift
     compopt -o filenames 2>/dev/null
