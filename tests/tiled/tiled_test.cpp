@@ -2,6 +2,7 @@
 // encoding Tiled writes, external tilesets, and each map that cannot become a level.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,29 @@ TEST(TiledImport, ATilesetsRefusalShowsNoneOfItsBytes) {
     const ToolRun run = Import(folder.Write("m.tmj", B(json.Text())), folder.Path("a.txt"));
     EXPECT_NE(run.err.find("invalid literal; last read: '\"nextlayerid\":S'"), std::string::npos)
         << run.err;
+}
+
+// The case itself: root imports a map whose tileset is another user's link, in a shared sticky
+// folder, to a file only root may read. Whether the kernel follows the link (fs.protected_symlinks)
+// or not, the message shows none of the file.
+TEST(TiledImport, AnotherUsersLinkToARootOnlyFileShowsNoneOfIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to own the secret and to give the link to another user";
+    }
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir(folder.Path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.Path("shared").c_str(), 01777), 0);
+    const std::string secret = folder.Write("secret.json", B("\"SECRET-PASSWORD\n"));
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string link = folder.Path("shared/set.tsj");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    TmxParts map = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+    map.tileset = R"(<tileset firstgid="1" source="shared/set.tsj"/>)";
+    const ToolRun run = Import(folder.Write("m.tmx", B(map.Text())), folder.Path("a.txt"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find("SECRET"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(folder.Path("a.txt")));
 }
 
 // A map that cannot become a level: exit 2, the file and place named, nothing written.
