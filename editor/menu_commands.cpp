@@ -56,13 +56,23 @@ void CEditor::OnOpenMap() {
     if (!ChoosePath(OpenRequest(), TEXT_CANNOT_OPEN)) {
         return;
     }
-    std::FILE* stream = OpenRegularFile(m_szPath);
+    uint64_t nSize = 0;
+    std::FILE* stream = OpenRegularFile(m_szPath, &nSize);
     if (stream == nullptr) {
         m_services.MessageBox(TEXT_CANNOT_OPEN, TEXT_CAPTION_ERROR, MB_OK);
         return;
     }
-    const MapRead read = ReadMap(stream, m_field);
+    // A file of a mebibyte or more is no map, and korridon-map refuses it: so does the editor,
+    // unread when its size says so, else where the read reaches the bound (the file grew), with
+    // the field kept, so that the window never waits on a huge file and no work is lost to it.
+    MapRead read = MapRead::Whole;
+    const bool bRead =
+        nSize < MAX_MAP_INPUT_BYTES && ReadMapWithin(stream, MAX_MAP_INPUT_BYTES, m_field, read);
     static_cast<void>(std::fclose(stream));  // only read from: nothing to lose
+    if (!bRead) {
+        m_services.MessageBox(TEXT_CANNOT_OPEN, TEXT_CAPTION_ERROR, MB_OK);
+        return;
+    }
     m_services.Invalidate();
     // Said at once, before the user can save the shortened level over the file.
     if (read == MapRead::CutShort) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -34,12 +35,20 @@ uint8_t KindOfCellByte(uint8_t byte) {
     }
 }
 
-MapRead ReadMap(std::FILE* stream, Field& field) {
+namespace {
+
+// ReadMap's loop, stopping with false at the nMaxBytes-th byte (none: SIZE_MAX).
+bool ReadMapUpTo(std::FILE* stream, size_t nMaxBytes, Field& field, MapRead& read) {
     ClearField(field);
+    read = MapRead::Whole;
     int32_t col = 0;
     // Every row from 13 on behaves alike, so the count stops there and never wraps.
     int32_t row = 0;
+    size_t nRead = 0;
     for (int c = std::getc(stream); c != EOF; c = std::getc(stream)) {
+        if (++nRead >= nMaxBytes) {
+            return false;
+        }
         if (c == BYTE_CR) {
             col = 0;
             if (row < FIELD_ROWS) {
@@ -51,13 +60,31 @@ MapRead ReadMap(std::FILE* stream, Field& field) {
             continue;
         }
         if (col >= FIELD_COLS || row >= FIELD_ROWS) {
-            return MapRead::CutShort;
+            read = MapRead::CutShort;
+            return true;
         }
         field[static_cast<size_t>(row)][static_cast<size_t>(col)] =
             KindOfCellByte(static_cast<uint8_t>(c));
         ++col;
     }
-    return MapRead::Whole;
+    return true;
+}
+
+}  // namespace
+
+MapRead ReadMap(std::FILE* stream, Field& field) {
+    MapRead read = MapRead::Whole;
+    static_cast<void>(ReadMapUpTo(stream, SIZE_MAX, field, read));
+    return read;
+}
+
+bool ReadMapWithin(std::FILE* stream, size_t nMaxBytes, Field& field, MapRead& read) {
+    Field result{};
+    if (!ReadMapUpTo(stream, nMaxBytes, result, read)) {
+        return false;
+    }
+    field = result;
+    return true;
 }
 
 void FormatMap(const Field& field, char (&text)[MAP_FILE_BYTES]) {

@@ -8,13 +8,6 @@
 #include "field.h"
 #include "map_file.h"
 
-// The most korridon-map reads of one input. A map in the written form is 364 bytes, and even a
-// map full of stray line ends, blanks and control bytes that a text editor or a tool left in it
-// stays within a few kilobytes; a mebibyte is thousands of maps, so an input that long is no map
-// (a device, a pipe that never ends, a file named by mistake). It is small enough that reading
-// and scanning it takes milliseconds and bounded memory.
-constexpr size_t MAX_MAP_INPUT_BYTES = size_t{1} << 20;
-
 // ReadFileBytes's answer for an input of MAX_MAP_INPUT_BYTES or more.
 constexpr int READ_TOO_LARGE = -1;
 

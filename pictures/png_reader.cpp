@@ -4,6 +4,7 @@
 // light, and an artist's pixel values must arrive as they were drawn.
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -16,12 +17,23 @@ constexpr size_t RGBA_BYTES = 4;
 // stored rows cannot hold them; refusing it first keeps a 100-byte file from taking a gigabyte.
 constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 
+constexpr size_t CHUNK_HEADER_BYTES = 8;  // length and type
+constexpr size_t CHUNK_CRC_BYTES = 4;
+constexpr png_uint_32 PNG_MAX_CHUNK_LENGTH = 0x7FFFFFFF;
+
 // libpng reports errors by calling back and leaves through longjmp; the message is kept here.
+// Between the file and libpng stands a filter of chunks: libpng is handed only the chunks the
+// picture needs, and the others are passed over in the file by seeking, unread.
 struct ReadState {
     std::FILE* stream = nullptr;
     int nReadErrno = 0;      // set when the stream itself failed
     bool bRowsRead = false;  // every row is in; what is left is the chunks up to IEND
     char message[256] = {};
+    // The chunk being handed to libpng: its header, read ahead to judge it, then what is left
+    // of its data and checksum in the file. Both empty: the next read starts a chunk.
+    uint8_t header[CHUNK_HEADER_BYTES] = {};
+    size_t nHeaderHanded = CHUNK_HEADER_BYTES;
+    uint64_t nChunkLeft = 0;
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -34,15 +46,79 @@ void OnWarning(png_structp, png_const_charp) {
     // Warnings (a bad ancillary chunk, say) do not stop the picture; nothing to say about them.
 }
 
-void OnRead(png_structp png, png_bytep data, size_t count) {
-    auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+[[noreturn]] void OnShortRead(png_structp png, ReadState& state) {
+    if (std::ferror(state.stream) != 0) {
+        state.nReadErrno = errno != 0 ? errno : EIO;
+    }
+    png_error(png, state.bRowsRead ? "the file ends before its IEND chunk"
+                                   : "the file ends before the picture does");
+}
+
+void ReadExactly(png_structp png, ReadState& state, uint8_t* data, size_t count) {
     errno = 0;
-    if (std::fread(data, 1, count, state->stream) != count) {
-        if (std::ferror(state->stream) != 0) {
-            state->nReadErrno = errno != 0 ? errno : EIO;
+    if (std::fread(data, 1, count, state.stream) != count) {
+        OnShortRead(png, state);
+    }
+}
+
+// Whether libpng is handed the chunk: the critical ones (IHDR, PLTE, IDAT, IEND, and any other,
+// which libpng refuses) and tRNS, the one ancillary chunk that changes the pixels. Text,
+// profiles, EXIF and the rest change nothing here. A length or type that is not a chunk's goes
+// to libpng too, to be refused in its words.
+bool ChunkIsNeeded(const uint8_t* header) {
+    const png_uint_32 length = png_get_uint_32(header);
+    const uint8_t* type = header + 4;
+    const auto isLetter = [](uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    if (length > PNG_MAX_CHUNK_LENGTH || !std::all_of(type, type + 4, isLetter)) {
+        return true;
+    }
+    return (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
+}
+
+// Passes over n bytes of the stream. A file is seeked through, so a chunk's size costs nothing;
+// a stream that cannot seek (a pipe) can only be read through, a block at a time into one
+// buffer, so its time grows with the chunk and its memory does not. A seek past the end is
+// found as the file's end at the next read.
+void PassOver(png_structp png, ReadState& state, uint64_t n) {
+    if (fseeko(state.stream, static_cast<off_t>(n), SEEK_CUR) == 0) {
+        return;
+    }
+    uint8_t block[64 * 1024];
+    while (n > 0) {
+        const size_t nBlock = static_cast<size_t>(std::min<uint64_t>(n, sizeof block));
+        ReadExactly(png, state, block, nBlock);
+        n -= nBlock;
+    }
+}
+
+void OnRead(png_structp png, png_bytep data, size_t count) {
+    auto& state = *static_cast<ReadState*>(png_get_io_ptr(png));
+    while (count > 0) {
+        if (state.nHeaderHanded < CHUNK_HEADER_BYTES) {
+            const size_t n = std::min(count, CHUNK_HEADER_BYTES - state.nHeaderHanded);
+            std::memcpy(data, state.header + state.nHeaderHanded, n);
+            state.nHeaderHanded += n;
+            data += n;
+            count -= n;
+        } else if (state.nChunkLeft > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(count, state.nChunkLeft));
+            ReadExactly(png, state, data, n);
+            state.nChunkLeft -= n;
+            data += n;
+            count -= n;
+        } else {
+            // A chunk starts: its header says whether libpng needs it.
+            ReadExactly(png, state, state.header, CHUNK_HEADER_BYTES);
+            const uint64_t nRest = uint64_t{png_get_uint_32(state.header)} + CHUNK_CRC_BYTES;
+            if (ChunkIsNeeded(state.header)) {
+                state.nHeaderHanded = 0;
+                state.nChunkLeft = nRest;
+            } else {
+                PassOver(png, state, nRest);
+            }
         }
-        png_error(png, state->bRowsRead ? "the file ends before its IEND chunk"
-                                        : "the file ends before the picture does");
     }
 }
 
@@ -58,9 +134,9 @@ PngRead ReadPicture(png_structp png, png_infop info, const PngLimits& limits, ui
     // Any size a PNG can give reaches the limits below, which name it, rather than libpng's
     // default of a million pixels a side, which would leave only its own words.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    // Text, profiles and the other ancillary chunks are skipped: nothing here uses them, and
-    // libpng would otherwise keep up to 1000 of them, each up to 8 MB decompressed, from a file
-    // of a few megabytes. An unknown critical chunk is still an error.
+    // The chunks that reach libpng are those the picture needs (OnRead passes over the others
+    // unread); should any other come, it is dropped, not kept. An unknown critical chunk is
+    // still an error.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);

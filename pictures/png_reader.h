@@ -35,8 +35,10 @@ enum class PngRead : uint8_t {
 // pictures of any bit depth, interlaced or not. Samples are taken as stored: 16-bit ones are
 // rounded to 8 bits, fewer bits are spread over 0 to 255, and gamma or colour profiles are not
 // applied. Both limits are checked, and a file too short for the size its header gives is BROKEN,
-// before any memory is taken for the picture. Ancillary chunks are skipped unread, so none of
-// them takes memory either. Reading ends with the IEND chunk: a file that ends before it is
-// BROKEN, and whatever follows it is not read.
+// before any memory is taken for the picture. Ancillary chunks other than tRNS are skipped
+// unread, by seeking past them, so their size costs neither time nor memory (their checksums go
+// unchecked); a stream that cannot seek, a pipe, is read through them in blocks and discarded, the
+// only way there, so its time grows with them and its memory does not. Reading ends with the
+// IEND chunk: a file that ends before it is BROKEN, and whatever follows it is not read.
 PngRead ReadPng(std::FILE* stream, uint64_t nFileBytes, const PngLimits& limits,
                 RgbaPicture& picture, std::string& error);

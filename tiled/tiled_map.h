@@ -31,6 +31,12 @@ constexpr int32_t TILED_MAX_DEPTH = 64;
 // a level takes, yet a bound on the work a map can ask for however many tilesets or layers it
 // names.
 constexpr size_t TILED_MAX_IMPORT_BYTES = size_t{32} << 20;
+// All that the parsed documents of one import (the map's and its tileset files') may hold in
+// memory, counted at a fixed cost for each value, node and attribute, since a document's tree
+// takes many times the bytes it was parsed from (a JSON "{}" of 3 bytes, 100): with the bound
+// above, what an import holds stays within a small multiple of the largest file, whatever its
+// shape.
+constexpr size_t TILED_MAX_HELD_BYTES = size_t{32} << 20;
 
 // The tileset as the exported map names it.
 struct TiledSheet {

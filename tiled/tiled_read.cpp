@@ -105,10 +105,13 @@ void CompleteTileset(TilesetKinds& tileset, bool bCountGiven, bool bColumnsGiven
     }
 }
 
-bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, std::string& message) {
+bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, Shown shown,
+             std::string& message) {
     uint8_t kind = 0;
     if (!KindOfChar(value, kind)) {
-        message = Printf(TEXT_TILED_BAD_KIND, std::string(value).c_str());
+        message = shown == Shown::FileBytes
+                      ? Printf(TEXT_TILED_BAD_KIND, std::string(value).c_str())
+                      : std::string(TEXT_TILED_BAD_KIND_UNSHOWN);
         return false;
     }
     if (nId < 0 || nId > INT32_MAX) {
@@ -125,6 +128,14 @@ bool CTiledImport::Charge(const std::string& file, const CPlace& place, size_t n
         return Fail(file, place, TEXT_TILED_IMPORT_TOO_LARGE);
     }
     m_nCharged += n;
+    return true;
+}
+
+bool CTiledImport::Hold(const std::string& file, const CPlace& place, size_t n) {
+    if (n > TILED_MAX_HELD_BYTES - m_nHeld) {
+        return Fail(file, place, TEXT_TILED_HELD_TOO_LARGE);
+    }
+    m_nHeld += n;
     return true;
 }
 

@@ -17,14 +17,26 @@ namespace {
 
 using Json = nlohmann::json;
 
+// What a value takes in nlohmann's tree, by where it stands, counted on the high side of what
+// libstdc++ and malloc take: a list's slot with the room its vector keeps for growth and the old
+// buffer while it moves; an object's member as a node of its std::map with the key beside it;
+// a container's own map or vector; a string's text past the 15 bytes held in place.
+constexpr size_t HELD_LIST_SLOT = 3 * sizeof(Json);
+constexpr size_t HELD_MEMBER = 32 + sizeof(std::pair<const std::string, Json>) + 16;
+constexpr size_t HELD_CONTAINER = sizeof(Json::object_t) + 16;
+size_t HeldText(const std::string& text) {
+    return text.size() > 15 ? text.size() + 1 + 16 : 0;
+}
+
 // Builds the document from nlohmann's SAX events. nlohmann's own parse with a callback, the one
 // way it offers to stop at a depth, looks through the whole parent at the end of every object for
 // a value to discard, so a list of n objects took n² steps; this builder does a fixed amount of
 // work an event, and stops the parse at the first object or array past TILED_MAX_DEPTH, before
-// anything deeper is built.
+// anything deeper is built, and at the first value that would take the tree past nHeldLeft
+// bytes, before it is built (a list of 2.8 million "{}" once took 316 MiB).
 class CJsonBuilder final : public nlohmann::json_sax<Json> {
   public:
-    explicit CJsonBuilder(uint64_t& nSteps) : m_nSteps(nSteps) {}
+    CJsonBuilder(uint64_t& nSteps, size_t nHeldLeft) : m_nSteps(nSteps), m_nHeldLeft(nHeldLeft) {}
 
     bool null() override { return Add(nullptr) != nullptr; }
     bool boolean(bool value) override { return Add(value) != nullptr; }
@@ -33,33 +45,56 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     bool number_float(number_float_t value, const string_t&) override {
         return Add(value) != nullptr;
     }
-    bool string(string_t& value) override { return Add(std::move(value)) != nullptr; }
+    bool string(string_t& value) override {
+        return Held(HeldText(value)) && Add(std::move(value)) != nullptr;
+    }
     bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))) != nullptr; }
-    bool start_object(size_t) override { return Open(Json::object()); }
+    bool start_object(size_t) override { return Held(HELD_CONTAINER) && Open(Json::object()); }
     bool key(string_t& value) override {
         ++m_nSteps;
         m_key = std::move(value);
-        return true;
+        return Held(HeldText(m_key));
     }
     bool end_object() override { return Close(); }
-    bool start_array(size_t) override { return Open(Json::array()); }
+    bool start_array(size_t) override { return Held(HELD_CONTAINER) && Open(Json::array()); }
     bool end_array() override { return Close(); }
-    bool parse_error(size_t, const std::string&,
+    bool parse_error(size_t, const std::string& lastToken,
                      const nlohmann::detail::exception& exception) override {
         m_error = exception.what();
+        m_lastToken = lastToken;
         return false;
     }
 
     Json& Root() { return m_root; }
     bool TooDeep() const { return m_bTooDeep; }
+    bool TooLarge() const { return m_bTooLarge; }
+    // What the tree holds, as counted.
+    size_t HeldBytes() const { return m_nHeld; }
     const std::string& Error() const { return m_error; }
+    // The file's bytes that nlohmann's message quotes: the token it stopped in.
+    const std::string& LastToken() const { return m_lastToken; }
 
   private:
+    // Counts n more bytes of the tree; false, and the parse stops, past the bound.
+    bool Held(size_t n) {
+        if (n > m_nHeldLeft - m_nHeld) {
+            m_bTooLarge = true;
+            return false;
+        }
+        m_nHeld += n;
+        return true;
+    }
     // Puts a value where the parse is: the root, the end of the open list, or the open object's
-    // member under the last key. Pointers to the open containers stay valid, since each is a
-    // value of the one above it, which takes no new values while it is open.
+    // member under the last key, counted before it is put. Pointers to the open containers stay
+    // valid, since each is a value of the one above it, which takes no new values while it is
+    // open.
     Json* Add(Json&& value) {
         ++m_nSteps;
+        if (!Held(m_open.empty()              ? sizeof(Json)
+                  : m_open.back()->is_array() ? HELD_LIST_SLOT
+                                              : HELD_MEMBER)) {
+            return nullptr;
+        }
         if (m_open.empty()) {
             m_root = std::move(value);
             return &m_root;
@@ -87,16 +122,33 @@ class CJsonBuilder final : public nlohmann::json_sax<Json> {
     }
 
     uint64_t& m_nSteps;
+    size_t m_nHeldLeft;
+    size_t m_nHeld = 0;
+    bool m_bTooLarge = false;
     Json m_root;
     std::vector<Json*> m_open;
     std::string m_key;
     bool m_bTooDeep = false;
     std::string m_error;
+    std::string m_lastToken;
 };
+
+// nlohmann's message without the bytes it quotes, its words and place kept: it quotes the token
+// it stopped in as "; last read: '…'" after a syntax error and as "parsing '…'" in a number too
+// large. What comes before either is its own fixed text, so the first match is the quote.
+std::string WithoutFileBytes(std::string message, const std::string& token) {
+    for (const std::string& quote : {"; last read: '" + token + "'", " parsing '" + token + "'"}) {
+        if (const size_t at = message.find(quote); at != std::string::npos) {
+            message.erase(at, quote.size());
+        }
+    }
+    return message;
+}
 
 class CJsonReader {
   public:
-    explicit CJsonReader(CTiledImport& import) : m_import(import), m_nSteps(import.StepCounter()) {}
+    CJsonReader(CTiledImport& import, Shown shown)
+        : m_import(import), m_nSteps(import.StepCounter()), m_shown(shown) {}
 
     bool ParseJson(const std::vector<uint8_t>& bytes, const std::string& name, Json& document);
     const Json* Member(const Json& object, const char* key);
@@ -116,20 +168,27 @@ class CJsonReader {
 
     CTiledImport& m_import;
     uint64_t& m_nSteps;
+    Shown m_shown;
 };
 
 bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string& name,
                             Json& document) {
-    CJsonBuilder builder(m_nSteps);
+    CJsonBuilder builder(m_nSteps, m_import.HeldLeft());
     if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
         if (builder.TooDeep()) {
             return m_import.Fail(name, "", TEXT_TILED_TOO_DEEP);
+        }
+        if (builder.TooLarge()) {
+            return m_import.Fail(name, "", TEXT_TILED_HELD_TOO_LARGE);
         }
         // A syntax error, or a number too large for a double. nlohmann's message carries the line
         // and column itself.
         std::string message = builder.Error();
         if (const size_t at = message.find("] "); at != std::string::npos) {
             message.erase(0, at + 2);  // drop "[json.exception.parse_error.101] "
+        }
+        if (m_shown == Shown::PlaceOnly) {
+            message = WithoutFileBytes(std::move(message), builder.LastToken());
         }
         return m_import.Fail(name, "", Printf(TEXT_TILED_NOT_JSON, message.c_str()));
     }
@@ -144,7 +203,7 @@ bool CJsonReader::ParseJson(const std::vector<uint8_t>& bytes, const std::string
         return m_import.Fail(name, "", Printf(TEXT_TILED_AFTER_JSON, nLine, nColumn));
     }
     document = std::move(builder.Root());
-    return true;
+    return m_import.Hold(name, "", builder.HeldBytes());
 }
 
 const Json* CJsonReader::Member(const Json& object, const char* key) {
@@ -206,7 +265,9 @@ bool CJsonReader::JsonInt(const std::string& file, const Json& object, const std
         return true;
     }
     return m_import.Fail(file, Path(path, key),
-                         Printf(TEXT_TILED_NOT_AN_INTEGER, key, member->dump().c_str()));
+                         m_shown == Shown::FileBytes
+                             ? Printf(TEXT_TILED_NOT_AN_INTEGER, key, member->dump().c_str())
+                             : Printf(TEXT_TILED_NOT_AN_INTEGER_UNSHOWN, key));
 }
 
 bool CJsonReader::JsonRequired(const std::string& file, const Json& object, const std::string& path,
@@ -331,7 +392,7 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
                     const std::string text = value == nullptr     ? std::string()
                                              : value->is_string() ? value->get<std::string>()
                                                                   : value->dump();
-                    if (!AddKind(kinds, nId, text, message)) {
+                    if (!AddKind(kinds, nId, text, m_shown, message)) {
                         return m_import.Fail(file, Path(Path(propertiesPath(), j), "value"),
                                              message);
                     }
@@ -339,7 +400,7 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             } else if (const Json* value = Member(*properties, "kind"); value != nullptr) {
                 const std::string text =
                     value->is_string() ? value->get<std::string>() : value->dump();
-                if (!AddKind(kinds, nId, text, message)) {
+                if (!AddKind(kinds, nId, text, m_shown, message)) {
                     return m_import.Fail(file, Path(propertiesPath(), "kind"), message);
                 }
             }
@@ -356,9 +417,18 @@ bool CJsonReader::ReadJsonTileset(const std::string& file, const Json& tileset,
             }
             const std::string text = value->is_string() ? value->get<std::string>() : value->dump();
             std::string message;
-            if (!AddKind(kinds, QtToInt(key), text, message)) {
-                return m_import.Fail(
-                    file, Path(Path(Path(path, "tileproperties"), key.c_str()), "kind"), message);
+            if (!AddKind(kinds, QtToInt(key), text, m_shown, message)) {
+                // The key is the file's own text; where it may not be shown, the place stops
+                // above it unless it is a plain id.
+                const bool bPlainId =
+                    key.size() <= 10 && std::all_of(key.begin(), key.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
+                const std::string above = Path(path, "tileproperties");
+                return m_import.Fail(file,
+                                     m_shown == Shown::FileBytes || bPlainId
+                                         ? Path(Path(above, key.c_str()), "kind")
+                                         : above,
+                                     message);
             }
         }
     }
@@ -474,7 +544,7 @@ bool CJsonReader::ReadJsonTileLayer(const std::string& file, const Json& layer,
 
 bool ReadJsonFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                   const std::string& name) {
-    CJsonReader reader(import);
+    CJsonReader reader(import, Shown::FileBytes);
     Json document;
     if (!reader.ParseJson(bytes, name, document)) {
         return false;
@@ -488,7 +558,7 @@ bool ReadJsonFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
 
 bool ReadJsonTilesetFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                          const std::string& name, TilesetKinds& tileset) {
-    CJsonReader reader(import);
+    CJsonReader reader(import, Shown::PlaceOnly);
     Json document;
     return reader.ParseJson(bytes, name, document) &&
            reader.ReadJsonTileset(name, document, std::string(), tileset);

@@ -79,7 +79,8 @@ CPlace Place(const XmlFile& file, const pugi::xml_node& node) {
 
 class CTmxReader {
   public:
-    explicit CTmxReader(CTiledImport& import) : m_import(import), m_nSteps(import.StepCounter()) {}
+    CTmxReader(CTiledImport& import, Shown shown)
+        : m_import(import), m_nSteps(import.StepCounter()), m_shown(shown) {}
 
     bool ParseXml(const XmlFile& file, pugi::xml_document& document);
     bool ReadTmxMap(const XmlFile& file, const pugi::xml_node& map);
@@ -97,8 +98,12 @@ class CTmxReader {
     bool ReadTmxLayers(const XmlFile& file, const pugi::xml_node& parent, int32_t nDepth);
     bool ReadTmxTileLayer(const XmlFile& file, const pugi::xml_node& layer);
 
+    bool NotAnInteger(const XmlFile& file, const pugi::xml_node& node, const char* name,
+                      const pugi::xml_attribute& attribute);
+
     CTiledImport& m_import;
     uint64_t& m_nSteps;
+    Shown m_shown;
 };
 
 // Whether a node's or attribute's name is want: inlined, as a call to strcmp for each of the
@@ -132,7 +137,43 @@ pugi::xml_node CTmxReader::Child(const pugi::xml_node& node, const char* name) {
     return {};
 }
 
+// What pugixml's tree of the file can take at most beside its copy of the bytes (which holds the
+// names and texts, is the file's size and goes with the file), known before it is parsed: its
+// fixed size for each node (64 bytes on 64-bit builds: a header and seven pointers) and attribute
+// (40: a header and four). Every element and every other node but text starts at a '<', at most
+// one text stands before each, and every attribute has its '=', so the counts of those two bytes
+// bound the tree, whatever the file holds.
+// Both are counted in one pass, in blocks of 128 bytes with a byte-wide count each, a loop the
+// compiler turns into vector instructions: std::count took half as long again as pugixml's parse.
+size_t MostHeld(const std::vector<uint8_t>& bytes) {
+    constexpr size_t NODE_BYTES = 8 * sizeof(void*);
+    constexpr size_t ATTRIBUTE_BYTES = 5 * sizeof(void*);
+    constexpr size_t BLOCK = 128;
+    const uint8_t* data = bytes.data();
+    const size_t n = bytes.size();
+    size_t nOpen = 0;
+    size_t nEquals = 0;
+    size_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) {
+        uint8_t nBlockOpen = 0;
+        uint8_t nBlockEquals = 0;
+        for (size_t j = 0; j < BLOCK; ++j) {
+            nBlockOpen = static_cast<uint8_t>(nBlockOpen + (data[i + j] == '<' ? 1 : 0));
+            nBlockEquals = static_cast<uint8_t>(nBlockEquals + (data[i + j] == '=' ? 1 : 0));
+        }
+        nOpen += nBlockOpen;
+        nEquals += nBlockEquals;
+    }
+    nOpen += static_cast<size_t>(std::count(data + i, data + n, '<'));
+    nEquals += static_cast<size_t>(std::count(data + i, data + n, '='));
+    return NODE_BYTES * (2 * nOpen + 2) + ATTRIBUTE_BYTES * nEquals;
+}
+
 bool CTmxReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {
+    // Counted before anything is built: pugixml's parse cannot be stopped part way.
+    if (!m_import.Hold(file.name, "", MostHeld(file.bytes))) {
+        return false;
+    }
     // parse_default has no DOCTYPE processing: pugixml never reads a DTD or an external entity and
     // expands only the five predefined entities and character references, so nothing in the
     // file can make the parse grow beyond the file itself.
@@ -155,19 +196,25 @@ bool CTmxReader::XmlInt(const XmlFile& file, const pugi::xml_node& node, const c
     const std::string_view text = attribute.value();
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     if (i == text.size() || text.size() > 12) {
-        return m_import.Fail(file.name, Place(file, node),
-                             Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
+        return NotAnInteger(file, node, name, attribute);
     }
     int64_t n = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') {
-            return m_import.Fail(file.name, Place(file, node),
-                                 Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value()));
+            return NotAnInteger(file, node, name, attribute);
         }
         n = n * 10 + (text[i] - '0');
     }
     value = text[0] == '-' ? -n : n;
     return true;
+}
+
+bool CTmxReader::NotAnInteger(const XmlFile& file, const pugi::xml_node& node, const char* name,
+                              const pugi::xml_attribute& attribute) {
+    return m_import.Fail(file.name, Place(file, node),
+                         m_shown == Shown::FileBytes
+                             ? Printf(TEXT_TILED_NOT_AN_INTEGER, name, attribute.value())
+                             : Printf(TEXT_TILED_NOT_AN_INTEGER_UNSHOWN, name));
 }
 
 bool CTmxReader::XmlRequired(const XmlFile& file, const pugi::xml_node& node, const char* name,
@@ -293,7 +340,7 @@ bool CTmxReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
             }
             std::string message;
             if (!AddKind(tileset, *id, value.empty() ? property.child_value() : value.value(),
-                         message)) {
+                         m_shown, message)) {
                 return m_import.Fail(file.name, Place(file, property), message);
             }
         }
@@ -422,7 +469,7 @@ bool ReadTmxFile(CTiledImport& import, const std::vector<uint8_t>& bytes, const 
     auto pFile = std::make_unique<XmlFile>(bytes, name);
     const XmlFile& file = *pFile;
     import.KeepMapLines(std::move(pFile));
-    CTmxReader reader(import);
+    CTmxReader reader(import, Shown::FileBytes);
     pugi::xml_document document;
     if (!reader.ParseXml(file, document)) {
         return false;
@@ -437,7 +484,7 @@ bool ReadTmxFile(CTiledImport& import, const std::vector<uint8_t>& bytes, const 
 bool ReadTmxTilesetFile(CTiledImport& import, const std::vector<uint8_t>& bytes,
                         const std::string& name, TilesetKinds& tileset) {
     const XmlFile tsx{bytes, name};
-    CTmxReader reader(import);
+    CTmxReader reader(import, Shown::PlaceOnly);
     pugi::xml_document document;
     if (!reader.ParseXml(tsx, document)) {
         return false;

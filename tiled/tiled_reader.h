@@ -72,9 +72,16 @@ int64_t QtToInt(std::string_view text);
 void CompleteTileset(TilesetKinds& tileset, bool bCountGiven, bool bColumnsGiven,
                      int64_t nImageWidth, int64_t nImageHeight, int64_t nMargin, int64_t nSpacing);
 
+// Whether a message may show bytes of the file it is about. The map's own may be quoted: the
+// user named that file. A tileset file's, reached through a path the map holds, never are: that
+// path may lead to a file the user could not read (another user's link to a secret of root's,
+// say), so its messages give its name, the place and our own words alone.
+enum class Shown { FileBytes, PlaceOnly };
+
 // A tile's kind by its property's value; false with the message when the value or the id is
 // wrong. The place of a kind is made only when it is wrong: a tileset may hold very many.
-bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, std::string& message);
+bool AddKind(TilesetKinds& tileset, int64_t nId, std::string_view value, Shown shown,
+             std::string& message);
 
 // The one tile layer with tiles, and where it was.
 struct FoundLayer {
@@ -96,6 +103,10 @@ class CTiledImport {
 
     // Counts n more bytes read or decoded against the import's bound.
     bool Charge(const std::string& file, const CPlace& place, size_t n);
+    // Counts n more bytes that a parsed document holds against TILED_MAX_HELD_BYTES, and what is
+    // left of that bound.
+    bool Hold(const std::string& file, const CPlace& place, size_t n);
+    size_t HeldLeft() const { return TILED_MAX_HELD_BYTES - m_nHeld; }
     // The work done, counted in values, nodes and attributes visited, by both readers.
     uint64_t& StepCounter() { return m_nSteps; }
     uint64_t Steps() const { return m_nSteps; }
@@ -138,6 +149,7 @@ class CTiledImport {
     std::string m_layersSeen;
     size_t m_nLayersSeen = 0;
     size_t m_nCharged = 0;
+    size_t m_nHeld = 0;
     uint64_t m_nSteps = 0;
 };
 

@@ -16,6 +16,8 @@ constexpr const char* TEXT_TILED_MAP_TILE_SIZE =
     "the map's tiles are %lld x %lld pixels; a level's are 16 x 16";
 constexpr const char* TEXT_TILED_MISSING = "'%s' is missing";
 constexpr const char* TEXT_TILED_NOT_AN_INTEGER = "'%s' is not a whole number: %s";
+// The same in a tileset file the map names: what such a file holds is never shown.
+constexpr const char* TEXT_TILED_NOT_AN_INTEGER_UNSHOWN = "'%s' is not a whole number";
 constexpr const char* TEXT_TILED_NOT_AN_ARRAY = "not a list";
 constexpr const char* TEXT_TILED_AFTER_JSON =
     "bytes after the end of the JSON document, from line %lld, column %lld";
@@ -23,6 +25,8 @@ constexpr const char* TEXT_TILED_NO_TILE_LAYER = "no tile layer; found: %s";
 constexpr const char* TEXT_TILED_NO_LAYERS = "no tile layer; the map has no layers";
 constexpr const char* TEXT_TILED_IMPORT_TOO_LARGE =
     "the import would read and decode more than 32 MiB in all; refused";
+constexpr const char* TEXT_TILED_HELD_TOO_LARGE =
+    "the import's parsed documents would take more than 32 MiB of memory; refused";
 
 // Tilesets.
 constexpr const char* TEXT_TILED_BAD_FIRST_GID = "first gid %lld is not from 1 to 2147483647";
@@ -31,6 +35,8 @@ constexpr const char* TEXT_TILED_TILESET_TILE_SIZE =
     "the tileset's tiles are %lld x %lld pixels; a level's are 16 x 16";
 constexpr const char* TEXT_TILED_BAD_KIND =
     "kind '%s' is not one of the map characters - . P C # ! $";
+constexpr const char* TEXT_TILED_BAD_KIND_UNSHOWN =
+    "the kind is not one of the map characters - . P C # ! $";
 constexpr const char* TEXT_TILED_BAD_TILE_ID = "tile id %lld is out of range";
 
 // Layers.

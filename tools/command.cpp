@@ -68,17 +68,50 @@ const char* Patterns(Completion completion) {
 constexpr const char* COMPLETION_HEAD =
     R"(# bash completion for korridon-map, made from the tool's own table of commands.
 
-# Offers the folders and the files with the given extensions ("any": every file).
+# The word as typed without the quoting that guards its special characters: a backslash before
+# a character, and '...' or "..." around any part. Done by hand: eval would run what it holds.
+# The result is left in _korridon_map_word, which the caller makes local.
+_korridon_map_dequote() {
+    local word=$1 quote= c i
+    _korridon_map_word=
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            if [[ $c == "'" ]]; then quote=; else _korridon_map_word+=$c; fi
+        elif [[ $c == '\' ]]; then
+            # Within "..." a backslash guards only $ ` " \ and stays before anything else.
+            if [[ $quote == '"' && ${word:i+1:1} != [\$\`\"\\] ]]; then
+                _korridon_map_word+=$c
+            else
+                ((++i))
+                _korridon_map_word+=${word:i:1}
+            fi
+        elif [[ $c == '"' ]]; then
+            if [[ -n $quote ]]; then quote=; else quote='"'; fi
+        elif [[ $c == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            _korridon_map_word+=$c
+        fi
+    done
+}
+
+# Offers the folders and the files with the given extensions ("any": every file), their names as
+# they are: compgen's lines are taken whole, never split or matched as patterns, so a name with
+# [ ] * ? or a space is offered itself under any shell options (nullglob, failglob), and
+# "-o filenames" has readline quote it as it goes onto the line.
 _korridon_map_files() {
-    local cur=$1 ext IFS=$'\n'
+    local ext _korridon_map_word
+    _korridon_map_dequote "$1"
     shift
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -d -- "$_korridon_map_word")
     for ext in "$@"; do
         if [[ $ext == any ]]; then
-            COMPREPLY+=($(compgen -f -- "$cur"))
+            mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$_korridon_map_word")
         else
-            COMPREPLY+=($(compgen -f -X "!*.$ext" -- "$cur"))
+            mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY \
+                < <(compgen -f -X "!*.$ext" -- "$_korridon_map_word")
         fi
     done
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor.h"
 #include "scripted_services.h"
@@ -188,6 +189,58 @@ TEST_F(MenuCommands, ACutShortReadIsReportedAfterTheRepaint) {
     ExpectOneMessage("Файл прочитан не полностью: часть карты не поместилась на поле", "Внимание",
                      MB_OK | MB_ICONWARNING);
     EXPECT_EQ(m_services.m_messages[0].nInvalidatesBefore, 1);
+}
+
+// The bytes this process has read so far, by the kernel's count.
+uint64_t BytesReadSoFar() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    unsigned long long nRead = 0;
+    if (io == nullptr || std::fscanf(io, "rchar: %llu", &nRead) != 1) {
+        ADD_FAILURE() << "no /proc/self/io";
+    }
+    if (io != nullptr) {
+        std::fclose(io);
+    }
+    return nRead;
+}
+
+// A map file of a mebibyte or more is refused as korridon-map refuses it, unread: a sparse file
+// of 4 GiB once held the window for a minute. One byte under the bound opens.
+TEST_F(MenuCommands, AFileOfAMebibyteOrMoreIsRefusedUnread) {
+    struct Case {
+        const char* name;
+        uint64_t nSize;
+        bool bOpens;
+    };
+    const uint64_t MIB = uint64_t{1} << 20;
+    for (const Case& c : std::vector<Case>{{"a byte under the bound", MIB - 1, true},
+                                           {"at the bound", MIB, false},
+                                           {"4 GiB", MIB << 12, false}}) {
+        const std::string path = Path("big.txt");
+        ASSERT_TRUE(WriteWholeFile(path, "P"));
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.nSize)), 0);  // NULs, a hole
+        ScriptedServices services;
+        CEditor editor(services);
+        editor.m_field[1][1] = CELL_BANG;
+        const Field before = editor.m_field;
+        services.m_dialogAnswers.push_back({IDOK, path});
+        const uint64_t nBefore = BytesReadSoFar();
+        editor.OnOpenMap();
+        const uint64_t nRead = BytesReadSoFar() - nBefore;
+        if (c.bOpens) {
+            EXPECT_EQ(editor.m_field[0][0], CELL_P) << c.name;
+            EXPECT_EQ(editor.m_field[1][1], CELL_EMPTY) << c.name;
+            EXPECT_TRUE(services.m_messages.empty()) << c.name;
+            EXPECT_GE(nRead, c.nSize) << c.name;
+        } else {
+            EXPECT_EQ(editor.m_field, before) << c.name;
+            EXPECT_EQ(services.m_nInvalidates, 0) << c.name;
+            ASSERT_EQ(services.m_messages.size(), 1u) << c.name;
+            EXPECT_EQ(services.m_messages[0].text, TEXT_CANNOT_OPEN) << c.name;
+            EXPECT_EQ(services.m_messages[0].caption, "Ошибка") << c.name;
+            EXPECT_LT(nRead, 4096u) << c.name << ": only /proc/self/io itself";
+        }
+    }
 }
 
 TEST_F(MenuCommands, SaveWritesTheWrittenFormWithoutRepaint) {

@@ -150,6 +150,45 @@ TEST(ReadMap, StopsJustPastTheByteThatDidNotFit) {
     std::fclose(stream);
 }
 
+// The editor's bounded read: a stream that reaches the bound before its read ends is refused
+// at the bound, the field kept; one a byte shorter is read as ReadMap reads it, and a read that
+// ends earlier (a cell byte past the grid) is the read's own end, whatever follows.
+TEST(ReadMapWithin, RefusesAStreamThatReachesTheBound) {
+    constexpr size_t BOUND = 4096;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bTaken;
+        MapRead result;
+    };
+    const std::vector<Case> cases = {
+        {"a byte under", "P" + std::string(BOUND - 2, '\0'), true, MapRead::Whole},
+        {"at the bound", "P" + std::string(BOUND - 1, '\0'), false, MapRead::Whole},
+        {"far past it", "P" + std::string(BOUND * 64, '\r'), false, MapRead::Whole},
+        {"cut short before it", std::string(27, 'P') + std::string(BOUND * 64, '\0'), true,
+         MapRead::CutShort},
+    };
+    for (const Case& c : cases) {
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), stream);
+        std::rewind(stream);
+        Field field{};
+        field[3][3] = CELL_DOLLAR;
+        MapRead read = MapRead::CutShort;
+        EXPECT_EQ(ReadMapWithin(stream, BOUND, field, read), c.bTaken) << c.name;
+        if (c.bTaken) {
+            EXPECT_EQ(read, c.result) << c.name;
+            EXPECT_EQ(field[0][0], CELL_P) << c.name;
+            EXPECT_EQ(field[3][3], CELL_EMPTY) << c.name;
+        } else {
+            EXPECT_EQ(field[3][3], CELL_DOLLAR) << c.name << ": the field is kept";
+            EXPECT_EQ(std::ftell(stream), static_cast<long>(BOUND)) << c.name;
+        }
+        std::fclose(stream);
+    }
+}
+
 TEST(WriteMap, EmptyFieldIsThirteenLinesOfDashes) {
     EXPECT_EQ(WriteBytes(Field{}), Repeat(std::string(26, '-') + "\r\n", 13));
 }

@@ -1,10 +1,14 @@
 // import's reading of files: its bound, at the bound and one byte past it, for a map and for its
-// tileset; where it finds a tileset; and its answer when the level cannot be saved.
+// tileset; its memory whatever the files' shape; where it finds a tileset; and its answer when
+// the level cannot be saved.
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "measured_run.h"
 #include "tiled_map.h"
 #include "tiled_test_support.h"
 
@@ -62,6 +66,88 @@ TEST(ImportLimits, FilesUpToTheBoundAreReadAndOneBytePastIsRefused) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(Exists(folder.Path("other.txt")));
+}
+
+// What an import holds is bounded whatever its files' shape: a document's tree takes many times
+// its bytes (8 MiB of "{}" once took 316 MiB, and a map with tilesets up to the import's bound
+// up to 546), so the trees are counted against their own bound. Each shape at a small size that
+// imports and at the file bound that does not, in both formats, the map alone and with four
+// tileset files of the largest size: the peak stays within twice the trees' bound over the
+// floor (the files' bytes, pugixml's copy of them, the sanitizers' shadow and quarantine).
+TEST(ImportLimits, MemoryIsBoundedWhateverTheFilesShape) {
+    ScratchFolder folder;
+    const std::vector<uint32_t> gids = GidsOf(SampleField());
+    // n bytes at most of item repeated, each after the first behind separator.
+    auto repeat = [](size_t nBytes, const std::string& item, const std::string& separator) {
+        std::string text = item;
+        while (text.size() + separator.size() + item.size() <= nBytes) {
+            text += separator + item;
+        }
+        return text;
+    };
+    const size_t SMALL = size_t{64} << 10;
+    const size_t LARGE = TILED_MAX_FILE_BYTES - 4096;
+    struct Case {
+        std::string name;
+        std::string map;  // the file to import, in the folder
+        int status;
+    };
+    std::vector<Case> cases;
+    for (const size_t nBytes : {SMALL, LARGE}) {
+        const int status = nBytes == SMALL ? 0 : 2;
+        const std::string size = std::to_string(nBytes);
+        if (nBytes == LARGE) {
+            // Elements that just fit: pugixml builds a tree near the bound.
+            TmxParts tmx = TmxFor(gids, AllEncodings()[0]);
+            tmx.extra = repeat(size_t{3} << 19, "<a b=\"\"/>", "");
+            folder.Write("within.tmx", B(tmx.Text()));
+            cases.push_back({"tmx: elements just within the bound", "within.tmx", 0});
+        }
+        JsonParts json = JsonFor(gids, AllEncodings()[0]);
+        json.extra = "," + repeat(nBytes, "{}", ",");
+        folder.Write("objects" + size + ".tmj", B(json.Text()));
+        cases.push_back({"json: a list of {} of " + size, "objects" + size + ".tmj", status});
+
+        TmxParts tmx = TmxFor(gids, AllEncodings()[0]);
+        tmx.extra = repeat(nBytes, "<a/>", "");
+        folder.Write("elements" + size + ".tmx", B(tmx.Text()));
+        cases.push_back({"tmx: elements of " + size, "elements" + size + ".tmx", status});
+
+        // Four tileset files: tiles without properties, which nothing keeps.
+        JsonParts jsonSets = JsonFor(gids, AllEncodings()[0]);
+        TmxParts tmxSets = TmxFor(gids, AllEncodings()[0]);
+        const std::string tsj = R"({"tilewidth":16,"tileheight":16,"tilecount":7,"columns":7,)"
+                                R"("tiles":[)" +
+                                repeat(nBytes, R"({"id":0})", ",") + "]}";
+        const std::string tsx = R"(<tileset tilewidth="16" tileheight="16" tilecount="7" )"
+                                R"(columns="7">)" +
+                                repeat(nBytes, R"(<tile id="0"/>)", "") + "</tileset>";
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "set" + size + "-" + std::to_string(i);
+            folder.Write(name + ".tsj", B(tsj));
+            folder.Write(name + ".tsx", B(tsx));
+            const std::string firstGid = std::to_string(100 + 100 * i);
+            jsonSets.tileset += R"(,{"firstgid":)" + firstGid + R"(,"source":")" + name + ".tsj\"}";
+            tmxSets.tileset +=
+                "<tileset firstgid=\"" + firstGid + "\" source=\"" + name + ".tsx\"/>";
+        }
+        folder.Write("sets" + size + ".tmj", B(jsonSets.Text()));
+        folder.Write("sets" + size + ".tmx", B(tmxSets.Text()));
+        cases.push_back({"json: four tilesets of " + size, "sets" + size + ".tmj", status});
+        cases.push_back({"tmx: four tilesets of " + size, "sets" + size + ".tmx", status});
+    }
+    const MeasuredRun floor = RunMeasured({"--version"});
+    ASSERT_EQ(floor.status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeasuredRun run =
+            RunMeasured({"import", folder.Path(c.map), "-o", folder.Path("out.txt")});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_LE(run.nPeakBytes, floor.nPeakBytes + 2 * TILED_MAX_HELD_BYTES)
+            << "floor " << floor.nPeakBytes;
+        std::printf("%s: %llu KiB over the floor\n", c.name.c_str(),
+                    static_cast<unsigned long long>(run.nPeakBytes - floor.nPeakBytes) >> 10);
+    }
 }
 
 // A level that was read but cannot be saved is a failure, whatever the reason.

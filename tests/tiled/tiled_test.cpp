@@ -263,6 +263,95 @@ TEST(TiledImport, ExternalTilesetsAndKindsByPosition) {
         << run.err;
 }
 
+// A tileset file is reached through a path in the map, which may lead anywhere (another user's
+// link to a file of root's, say): its refusal names the file and the place and shows none of its
+// bytes, where the same fault in the map itself is quoted.
+TEST(TiledImport, ATilesetsRefusalShowsNoneOfItsBytes) {
+    ScratchFolder folder;
+    const std::vector<uint32_t> gids = GidsOf(SampleField());
+    const std::string head = R"({"tilewidth":16,"tileheight":16,)";
+    const std::string tsx = R"(<tileset tilewidth="16" tileheight="16">)";
+    struct Case {
+        const char* name;
+        const char* file;  // the tileset's name, by which its format is chosen
+        std::string bytes;
+        std::string expected;  // what follows the tileset's path in the message
+    };
+    const std::vector<Case> cases = {
+        {"not JSON at all", "t.tsj", "SECRET=1\n",
+         ": error: not well-formed JSON: parse error at line 1, column 1: syntax error while "
+         "parsing value - invalid literal\n"},
+        {"a string that never ends", "t.tsj", "\"SECRET\n",
+         ": error: not well-formed JSON: parse error at line 2, column 0: syntax error while "
+         "parsing value - invalid string: control character U+000A (LF) must be escaped to "
+         "\\u000A or \\n\n"},
+        {"a number too large", "t.tsj", "[1e99999]",
+         ": error: not well-formed JSON: number overflow\n"},
+        {"a size that is no number", "t.tsj", R"({"tilewidth":"SECRET"})",
+         ":tilewidth: error: 'tilewidth' is not a whole number\n"},
+        {"a kind that is no kind", "t.tsj",
+         head + R"("tiles":[{"id":0,"properties":)" + R"([{"name":"kind","value":"SECRET"}]}]})",
+         ":tiles[0].properties[0].value: error: the kind is not one of the map characters - . P "
+         "C # ! $\n"},
+        {"an old kind under a key of its own", "t.tsj",
+         head + R"("tileproperties":{"SECRET":{"kind":"SECRET"}}})",
+         ":tileproperties: error: the kind is not one of the map characters - . P C # ! $\n"},
+        {"an old kind under an id", "t.tsj", head + R"("tileproperties":{"3":{"kind":"SECRET"}}})",
+         ":tileproperties.3.kind: error: the kind is not one of the map characters - . P C # ! "
+         "$\n"},
+        {"TSX: a size that is no number", "t.tsx", R"(<tileset tilewidth="SECRET"/>)",
+         ":1: error: 'tilewidth' is not a whole number\n"},
+        {"TSX: a kind that is no kind", "t.tsx",
+         tsx + R"(<tile id="0"><properties><property name="kind" value="SECRET"/>)" +
+             "</properties></tile></tileset>",
+         ":1: error: the kind is not one of the map characters - . P C # ! $\n"},
+        {"TSX: a kind in the text", "t.tsx",
+         tsx + R"(<tile id="0"><properties><property name="kind">SECRET</property>)" +
+             "</properties></tile></tileset>",
+         ":1: error: the kind is not one of the map characters - . P C # ! $\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write(c.file, B(c.bytes));
+        TmxParts map = TmxFor(gids, AllEncodings()[0]);
+        map.tileset = std::string(R"(<tileset firstgid="1" source=")") + c.file + "\"/>";
+        const ToolRun run = Import(folder.Write("m.tmx", B(map.Text())), folder.Path("a.txt"));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(folder.Path(c.file) + c.expected), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("SECRET"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("99999"), std::string::npos) << run.err;
+    }
+    // The map the user named is quoted as before.
+    JsonParts json = JsonFor(gids, AllEncodings()[0]);
+    json.map += R"(,"nextlayerid":SECRET)";
+    const ToolRun run = Import(folder.Write("m.tmj", B(json.Text())), folder.Path("a.txt"));
+    EXPECT_NE(run.err.find("invalid literal; last read: '\"nextlayerid\":S'"), std::string::npos)
+        << run.err;
+}
+
+// The case itself: root imports a map whose tileset is another user's link, in a shared sticky
+// folder, to a file only root may read. Whether the kernel follows the link (fs.protected_symlinks)
+// or not, the message shows none of the file.
+TEST(TiledImport, AnotherUsersLinkToARootOnlyFileShowsNoneOfIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to own the secret and to give the link to another user";
+    }
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir(folder.Path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.Path("shared").c_str(), 01777), 0);
+    const std::string secret = folder.Write("secret.json", B("\"SECRET-PASSWORD\n"));
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string link = folder.Path("shared/set.tsj");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    TmxParts map = TmxFor(GidsOf(SampleField()), AllEncodings()[0]);
+    map.tileset = R"(<tileset firstgid="1" source="shared/set.tsj"/>)";
+    const ToolRun run = Import(folder.Write("m.tmx", B(map.Text())), folder.Path("a.txt"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find("SECRET"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(folder.Path("a.txt")));
+}
+
 // A map that cannot become a level: exit 2, the file and place named, nothing written.
 struct Refusal {
     const char* name;

@@ -136,13 +136,25 @@ std::set<std::string> FormatNames() {
     return names;
 }
 
-// What bash offers when the words are typed and the cursor is at the end of the last one.
-std::set<std::string> Complete(const std::string& folder, const std::vector<std::string>& words) {
+// A word for the shell within '...'.
+std::string ShellQuoted(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// What bash offers when the words are typed and the cursor is at the end of the last one, with
+// the shell option shopt set (none when empty) before the completion is loaded.
+std::set<std::string> Complete(const std::string& folder, const std::vector<std::string>& words,
+                               const std::string& shopt = "") {
     std::string array;
     for (const std::string& word : words) {
-        array += " '" + word + "'";
+        array += " " + ShellQuoted(word);
     }
-    const std::string script = "cd '" + folder + "' && source '" KORRIDON_COMPLETION "' && " +
+    const std::string script = (shopt.empty() ? "" : "shopt -s " + shopt + " && ") + "cd '" +
+                               folder + "' && source '" KORRIDON_COMPLETION "' && " +
                                "COMP_WORDS=(" + array +
                                ") && COMP_CWORD=" + std::to_string(words.size() - 1) +
                                " && _korridon_map && printf '%s\\n' \"${COMPREPLY[@]}\"";
@@ -215,6 +227,45 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         Names expected = TableNames(*pInfo);
         expected.insert("--help");
         EXPECT_EQ(Complete(folder.Root(), words), expected) << pInfo->path;
+    }
+}
+
+// Names are offered as they are: never matched as patterns (maze[ once offered maze2.txt, and
+// nothing at all under nullglob), and the quoting typed to guard a special character taken away
+// before the names are looked up, under the shell's default options, nullglob and failglob.
+TEST(BashCompletion, OffersNamesAsTheyAreUnderEveryGlobOption) {
+    ScratchFolder folder;
+    for (const char* name : {"maze[1].txt", "maze2.txt", "maze[", "a*b.txt", "a.txt", "my map.txt",
+                             "q?.txt", "lev[x]/in.txt", "lev[x]/in.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(folder.Path(name)).parent_path());
+        folder.Write(name, {});
+    }
+    using Set = std::set<std::string>;
+    const std::vector<std::pair<std::string, Set>> cases = {
+        {"maze[", {"maze[1].txt"}},
+        {"maze\\[", {"maze[1].txt"}},
+        {"'maze[", {"maze[1].txt"}},
+        {"a*", {"a*b.txt"}},
+        {"q?", {"q?.txt"}},
+        {"my m", {"my map.txt"}},
+        {"my\\ m", {"my map.txt"}},
+        {"'my m", {"my map.txt"}},
+        {"\"my m", {"my map.txt"}},
+        {"lev[", {"lev[x]"}},
+        {"lev\\[x\\]/", {"lev[x]/in.txt"}},
+        {"\"lev[x]\"/i", {"lev[x]/in.txt"}},
+        {"[", {}},
+        {"*", {}},
+    };
+    for (const char* shopt : {"", "nullglob", "failglob", "extglob nullglob"}) {
+        for (const auto& [word, expected] : cases) {
+            EXPECT_EQ(Complete(folder.Root(), {"korridon-map", "check", word}, shopt), expected)
+                << word << " with " << shopt;
+        }
+        EXPECT_EQ(Complete(folder.Root(), {"korridon-map", "render", "a.txt", "-o", "lev\\[x\\]/"},
+                           shopt),
+                  Set{"lev[x]/in.png"})
+            << shopt;
     }
 }
 

@@ -1,7 +1,10 @@
 // The PNG reader at its bound on each side; its reading of the file's end (the chunks after the
-// picture are checked too, so a broken or missing end is no picture); a palette's transparency.
+// picture are checked too, so a broken or missing end is no picture); a palette's transparency;
+// chunks it does not need passed over unread, whatever their size.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "png_builder.h"
 #include "png_reader.h"
@@ -81,6 +84,103 @@ TEST(PngReaderEdges, APalettesTransparencyIsItsAlpha) {
     ASSERT_EQ(Read(MakePng(spec), picture, error), PngRead::OK) << error;
     EXPECT_EQ(picture.rgba,
               std::vector<uint8_t>({255, 0, 0, 0x80, 0, 0, 255, 0x00, 10, 20, 30, 0xFF}));
+}
+
+// A stream over a file that counts the bytes read through it, and that can be made unable to
+// seek, as a pipe is.
+struct CountedFile {
+    int fd = -1;
+    bool bSeekable = true;
+    uint64_t nRead = 0;
+};
+
+std::FILE* OpenCounted(CountedFile& file) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        auto& counted = *static_cast<CountedFile*>(cookie);
+        const ssize_t n = read(counted.fd, buffer, size);
+        counted.nRead += n > 0 ? static_cast<uint64_t>(n) : 0;
+        return n;
+    };
+    io.seek = [](void* cookie, off64_t* position, int whence) -> int {
+        auto& counted = *static_cast<CountedFile*>(cookie);
+        if (!counted.bSeekable) {
+            errno = ESPIPE;
+            return -1;
+        }
+        const off_t at = lseek(counted.fd, *position, whence);
+        *position = at;
+        return at < 0 ? -1 : 0;
+    };
+    return fopencookie(&file, "rb", io);
+}
+
+// A picture with a text chunk of nTextBytes before its data and another after it, written as a
+// sparse file: the chunks' contents are holes, so a chunk of a gigabyte takes no room.
+std::string WriteWithTextChunks(const ScratchFolder& folder, const Bytes& png,
+                                uint64_t nTextBytes) {
+    const size_t nHead = 8 + 25;          // the signature and IHDR
+    const size_t nEnd = png.size() - 12;  // where IEND starts
+    auto chunkHeader = [&](const char* type) {
+        Bytes header;
+        PutBig32(header, static_cast<uint32_t>(nTextBytes));
+        header.insert(header.end(), type, type + 4);
+        return header;
+    };
+    const std::string path = folder.Path("text-" + std::to_string(nTextBytes) + ".png");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    auto put = [fd](const uint8_t* data, size_t n) {
+        EXPECT_EQ(write(fd, data, n), static_cast<ssize_t>(n));
+    };
+    auto putText = [&](const char* type) {
+        const Bytes header = chunkHeader(type);
+        put(header.data(), header.size());
+        EXPECT_GE(lseek(fd, static_cast<off_t>(nTextBytes + 4), SEEK_CUR), 0);  // text, CRC
+    };
+    put(png.data(), nHead);
+    putText("tEXt");
+    put(png.data() + nHead, nEnd - nHead);  // IDAT
+    putText("zTXt");
+    put(png.data() + nEnd, png.size() - nEnd);  // IEND
+    close(fd);
+    return path;
+}
+
+// A chunk the picture does not need is seeked past, never read: the bytes read are the same
+// for a chunk of 16 MiB and of 1 GiB, and the picture is the one without them. Through a stream
+// that cannot seek, reading through is the only way, and the picture is still the same.
+TEST(PngReaderEdges, ChunksItDoesNotNeedArePassedOverUnread) {
+    ScratchFolder folder;
+    const Bytes png = GreyPng(4, 4);
+    RgbaPicture plain;
+    std::string error;
+    ASSERT_EQ(Read(png, plain, error), PngRead::OK) << error;
+    auto read = [&](uint64_t nTextBytes, bool bSeekable) {
+        const std::string path = WriteWithTextChunks(folder, png, nTextBytes);
+        CountedFile file;
+        file.fd = open(path.c_str(), O_RDONLY);
+        file.bSeekable = bSeekable;
+        std::FILE* stream = OpenCounted(file);
+        EXPECT_NE(stream, nullptr);
+        RgbaPicture picture;
+        std::string why;
+        EXPECT_EQ(
+            ReadPng(stream, png.size() + 2 * (nTextBytes + 12), PngLimits{MAX_SIDE}, picture, why),
+            PngRead::OK)
+            << nTextBytes << ": " << why;
+        EXPECT_EQ(picture.rgba, plain.rgba) << nTextBytes;
+        std::fclose(stream);
+        close(file.fd);
+        std::filesystem::remove(path);
+        return file.nRead;
+    };
+    const uint64_t nSmall = read(uint64_t{16} << 20, true);
+    const uint64_t nLarge = read(uint64_t{1} << 30, true);
+    EXPECT_EQ(nSmall, nLarge);
+    // The header, the picture's chunks and the two chunk headers, read in the stream's blocks.
+    EXPECT_LT(nLarge, uint64_t{64} << 10);
+    EXPECT_GE(read(uint64_t{16} << 20, false), uint64_t{32} << 20);
 }
 
 }  // namespace

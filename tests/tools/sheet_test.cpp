@@ -14,6 +14,7 @@
 
 #include "bmp_builder.h"
 #include "case_names.h"
+#include "measured_run.h"
 #include "png_builder.h"
 #include "png_reader.h"
 #include "png_test_support.h"
@@ -531,41 +532,6 @@ TEST(SheetConvertFiles, ReadsEachSideUpToTheLimit) {
         EXPECT_EQ(sheet.m_nWidth, static_cast<int32_t>(width));
         EXPECT_EQ(sheet.m_nHeight, static_cast<int32_t>(height));
     }
-}
-
-struct MeasuredRun {
-    int status = -1;
-    uint64_t nPeakBytes = 0;  // the most memory the process held resident
-};
-
-// Runs korridon-map with args in a child of its own, whose resident peak the kernel reports.
-MeasuredRun RunMeasured(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> words = {"korridon-map"};
-    words.insert(words.end(), args.begin(), args.end());
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    MeasuredRun result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        return result;
-    }
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(KORRIDON_MAP_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.nPeakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-    return result;
 }
 
 // A few bytes of PNG may promise any picture, or any amount of text: whatever the file says,
