@@ -92,9 +92,11 @@ class CScanner {
             const uint8_t byte = m_pData[i];
             const ByteClass kind = table.classes[byte];
             if (kind == ByteClass::Written && m_nCol < FIELD_COLS && m_nRow < FIELD_ROWS) {
-                if (m_nCol == 0 && TakeCleanRow(i, table)) {
-                    i += CLEAN_ROW_BYTES - 1;
-                    continue;
+                if (m_nCol == 0) {
+                    if (const size_t nTaken = TakeCleanRow(i, table); nTaken > 0) {
+                        i += nTaken - 1;
+                        continue;
+                    }
                 }
                 i = TakeWrittenCells(i, table) - 1;
             } else if (kind == ByteClass::Cr) {
@@ -137,11 +139,12 @@ class CScanner {
     }
 
   private:
-    // The commonest case of all, a whole row in the written form and its CR LF from offset i, in
-    // one pass with no branch a byte; false, with nothing changed, for any other row.
-    bool TakeCleanRow(size_t i, const ByteTable& table) {
-        if (m_nSize - i < CLEAN_ROW_BYTES) {
-            return false;
+    // The commonest case of all, a whole row of cells in the written form from offset i, taken
+    // in one pass with no branch a byte, and with its CR LF when that follows. Returns the bytes
+    // taken: 0, with nothing changed, for a row with any other byte among its cells.
+    size_t TakeCleanRow(size_t i, const ByteTable& table) {
+        if (m_nSize - i < static_cast<size_t>(FIELD_COLS)) {
+            return 0;
         }
         const uint8_t* const pRow = m_pData + i;
         std::array<uint8_t, static_cast<size_t>(FIELD_COLS)> cells{};
@@ -150,14 +153,19 @@ class CScanner {
             cells[c] = table.writtenKinds[pRow[c]];
             nAny |= cells[c];
         }
-        if ((nAny & NOT_WRITTEN) != 0 || pRow[FIELD_COLS] != BYTE_CR ||
-            pRow[FIELD_COLS + 1] != BYTE_LF) {
-            return false;
+        if ((nAny & NOT_WRITTEN) != 0) {
+            return 0;
         }
         m_scan.field[static_cast<size_t>(m_nRow)] = cells;
-        ++m_nRow;
-        NewLine(i + CLEAN_ROW_BYTES);
-        return true;
+        if (m_nSize - i >= CLEAN_ROW_BYTES && pRow[FIELD_COLS] == BYTE_CR &&
+            pRow[FIELD_COLS + 1] == BYTE_LF) {
+            ++m_nRow;
+            NewLine(i + CLEAN_ROW_BYTES);
+            return CLEAN_ROW_BYTES;
+        }
+        // Any other line end, or none, is the general loop's.
+        m_nCol = FIELD_COLS;
+        return cells.size();
     }
 
     // The common case in a loop of its own: cell bytes in the written form, while the row has
