@@ -17,93 +17,48 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#endif
 
 #include "editor.h"
+#include "pixel_convert.h"
 
 namespace {
 
-// One row of blue, green, red bytes into 0xFFRRGGBB words.
-void CopyBgrRow(const uint8_t* pSrc, uint32_t* pDst, int32_t width) {
-    for (int32_t x = 0; x < width; ++x, pSrc += 3) {
-        pDst[x] = 0xFF000000u | uint32_t{pSrc[2]} << 16 | uint32_t{pSrc[1]} << 8 | pSrc[0];
+// What tells one image or pixmap from another, a new one made at the same address included: the
+// serial of its data, without the count of its detaches (a paint may detach). 0 for other devices.
+qint64 DeviceSerial(const QPaintDevice* pDevice) {
+    if (pDevice == nullptr) {
+        return 0;
+    }
+    if (pDevice->devType() == QInternal::Image) {
+        return static_cast<const QImage*>(pDevice)->cacheKey() >> 32;
+    }
+    if (pDevice->devType() == QInternal::Pixmap) {
+        return static_cast<const QPixmap*>(pDevice)->cacheKey() >> 32;
+    }
+    return 0;
+}
+
+// The events after which the window's pixels outside the images may no longer be the background.
+bool LosesBackground(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ScreenChangeInternal:
+            return true;
+        default:
+            return false;
     }
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same four pixels at a time: one byte shuffle spreads twelve bytes over four words. Every
-// paint converts both images whole; this keeps the conversion near a third of a paint.
-__attribute__((target("ssse3"), always_inline)) inline void CopyBgrRowShuffled(const uint8_t* pSrc,
-                                                                               uint32_t* pDst,
-                                                                               int32_t width) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    // Up to three pixels one by one, so that every store is aligned and none splits a line.
-    const auto nAhead =
-        static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(pDst) & 15)) & 15) / 4;
-    int32_t x = std::min(nAhead, width);
-    CopyBgrRow(pSrc, pDst, x);
-    pSrc += static_cast<ptrdiff_t>(x) * 3;
-    // Sixteen pixels from three loads that read exactly their 48 bytes, the middle pixels
-    // joined across the loads.
-    for (; x + 16 <= width; x += 16, pSrc += 48) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 32));
-        auto* pOut = reinterpret_cast<__m128i*>(pDst + x);
-        _mm_store_si128(pOut, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
-        _mm_store_si128(pOut + 1,
-                        _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
-        _mm_store_si128(pOut + 2,
-                        _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
-        _mm_store_si128(pOut + 3,
-                        _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
-    }
-    // Each load reads sixteen bytes for twelve; stop while they all lie within the row.
-    for (; x + 6 <= width; x += 4, pSrc += 12) {
-        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
-        _mm_store_si128(reinterpret_cast<__m128i*>(pDst + x),
-                        _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
-    }
-    CopyBgrRow(pSrc, pDst + x, width - x);
-}
-
-// The shuffle loop twice: in SSE's own encoding, and in AVX's (VEX) for processors that have
-// it. Legacy SSE instructions run several times slower while the upper halves of the AVX
-// registers hold data, which code elsewhere in the process (a library's, the C library's) may
-// leave behind; the VEX forms do not depend on those halves.
-__attribute__((target("ssse3"))) void CopyBgrRowSsse3(const uint8_t* pSrc, uint32_t* pDst,
-                                                      int32_t width) {
-    CopyBgrRowShuffled(pSrc, pDst, width);
-}
-__attribute__((target("avx"))) void CopyBgrRowAvx(const uint8_t* pSrc, uint32_t* pDst,
-                                                  int32_t width) {
-    CopyBgrRowShuffled(pSrc, pDst, width);
-}
-
-using RowConverter = void (*)(const uint8_t*, uint32_t*, int32_t);
-
-// The fastest row converter this processor runs.
-RowConverter BestRowConverter() {
-    // The processor's features are only known once __builtin_cpu_init has run.
-    static const RowConverter pBest = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx") != 0) {
-            return &CopyBgrRowAvx;
-        }
-        return __builtin_cpu_supports("ssse3") != 0 ? &CopyBgrRowSsse3 : &CopyBgrRow;
-    }();
-    return pBest;
-}
-#endif
 
 // Floor, not round: a point left of or above the area is negative even within a pixel. A point
 // beyond 32 bits keeps its side, where the bare conversion would be undefined.
@@ -242,20 +197,6 @@ void FitDetailColumns(QFileDialog& dialog, const QFileSystemModel& files) {
 
 }  // namespace
 
-void ConvertBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, uchar* pOut,
-                        qsizetype nStride) {
-    const size_t nRowBytes = static_cast<size_t>(width) * 3;
-#if defined(__x86_64__) || defined(__i386__)
-    const RowConverter pConvertRow = BestRowConverter();
-#else
-    const auto pConvertRow = &CopyBgrRow;
-#endif
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* pSrc = pBits + static_cast<size_t>(height - 1 - y) * nRowBytes;
-        pConvertRow(pSrc, reinterpret_cast<uint32_t*>(pOut + y * nStride), width);
-    }
-}
-
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image) {
     if (image.width() != width || image.height() != height ||
         image.format() != QImage::Format_RGB32) {
@@ -298,6 +239,17 @@ void CQtClientView::paintEvent(QPaintEvent*) {
     for (size_t i = 0; i < m_nImagesPut; ++i) {
         rects[i] = m_imageRects[i];
     }
+    // The background stays in the window's pixels from paint to paint; it is filled again only
+    // where they may have been lost: after a show, a resize, a move, a change of palette, style or
+    // screen, when the images move, and on every paint into another device than the last one
+    // filled (a grab, a backing store made anew).
+    const QPaintEngine* pEngine = painter.paintEngine();
+    const QPaintDevice* pDevice = pEngine != nullptr ? pEngine->paintDevice() : nullptr;
+    const qint64 nDeviceSerial = DeviceSerial(pDevice);
+    if (!m_bBackgroundLost && rects == m_backgroundFor && pDevice == m_pBackgroundDevice &&
+        nDeviceSerial == m_nBackgroundDeviceSerial && nDeviceSerial != 0) {
+        return;
+    }
     if (m_background.isEmpty() || rects != m_backgroundFor) {
         m_background = QRegion(rect());
         for (const QRect& r : rects) {
@@ -310,6 +262,35 @@ void CQtClientView::paintEvent(QPaintEvent*) {
     for (const QRect& r : m_background) {
         painter.fillRect(r, brush);
     }
+    m_bBackgroundLost = false;
+    m_pBackgroundDevice = pDevice;
+    m_nBackgroundDeviceSerial = nDeviceSerial;
+}
+
+bool CQtClientView::event(QEvent* pEvent) {
+    if (LosesBackground(pEvent->type())) {
+        m_bBackgroundLost = true;
+    }
+    return QWidget::event(pEvent);
+}
+
+bool CQtClientView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pBackgroundSource && LosesBackground(pEvent->type())) {
+        m_bBackgroundLost = true;
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+}
+
+void CQtClientView::SetBackgroundSource(const QWidget* pSource) {
+    if (m_pBackgroundSource != nullptr) {
+        const_cast<QWidget*>(m_pBackgroundSource)->removeEventFilter(this);
+    }
+    m_pBackgroundSource = pSource;
+    if (pSource != nullptr) {
+        // Only watched: the filter passes every event on.
+        const_cast<QWidget*>(pSource)->installEventFilter(this);
+    }
+    m_bBackgroundLost = true;
 }
 
 void CQtClientView::PutImage(int32_t x, int32_t y, int32_t width, int32_t height,

@@ -16,11 +16,6 @@
 class QMenuBar;
 class QPainter;
 
-// Writes the rows of a 24-bit bottom-up BGR image as 0xFFRRGGBB words from pOut on, top row
-// first, nStride bytes apart; pOut need only be aligned to a word.
-void ConvertBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, uchar* pOut,
-                        qsizetype nStride);
-
 // Copies a 24-bit bottom-up BGR image into image, top row first; image is made anew only when
 // its size or format differs, so that repeated copies allocate nothing.
 void CopyBottomUpBgr(int32_t width, int32_t height, const uint8_t* pBits, QImage& image);
@@ -32,10 +27,12 @@ class CQtClientView : public QWidget {
 
     void SetTarget(MessageTarget* pTarget) { m_pTarget = pTarget; }
     // What the system itself erases and what no image covers shows this colour's brush.
-    void SetBackgroundSource(const QWidget* pSource) { m_pBackgroundSource = pSource; }
+    void SetBackgroundSource(const QWidget* pSource);
     void PutImage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* pBits);
 
   protected:
+    bool event(QEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
@@ -53,6 +50,10 @@ class CQtClientView : public QWidget {
     size_t m_nImagesPut = 0;
     std::array<QRect, 2> m_backgroundFor;  // the image rectangles m_background was made for
     QRegion m_background;
+    // Whether the background must be filled on the next paint, and where it was filled last.
+    bool m_bBackgroundLost = true;
+    const QPaintDevice* m_pBackgroundDevice = nullptr;
+    qint64 m_nBackgroundDeviceSerial = 0;
 };
 
 class CQtWindow : public QMainWindow, public WindowServices {

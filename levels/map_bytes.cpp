@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -12,24 +13,35 @@ namespace {
 
 constexpr size_t FIRST_READ_BYTES = 4096;  // every map in the written form fits in one read
 
-// Reads from fd into bytes until the end or the bound; bytes.size() is the count read.
-int ReadAll(int fd, size_t nFirst, std::vector<uint8_t>& bytes) {
-    size_t nUsed = 0;
-    bytes.resize(nFirst);
+// One read of up to nRoom bytes into p, retried when interrupted; nRead is 0 at the end.
+int ReadSome(int fd, uint8_t* p, size_t nRoom, size_t& nRead) {
+    for (;;) {
+        const ssize_t n = read(fd, p, nRoom);
+        if (n >= 0) {
+            nRead = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) {
+            nRead = 0;
+            return errno;
+        }
+    }
+}
+
+// Reads the rest of fd after what bytes holds, until the end or the bound; bytes.size() is the
+// count read.
+int ReadAll(int fd, std::vector<uint8_t>& bytes) {
+    size_t nUsed = bytes.size();
     for (;;) {
         if (nUsed == bytes.size()) {
-            if (bytes.size() == MAX_MAP_INPUT_BYTES) {
-                bytes.resize(nUsed);
+            if (nUsed >= MAX_MAP_INPUT_BYTES) {
                 return READ_TOO_LARGE;
             }
-            bytes.resize(std::min(bytes.size() * 2, MAX_MAP_INPUT_BYTES));
+            bytes.resize(
+                std::min(std::max(bytes.size() * 2, FIRST_READ_BYTES), MAX_MAP_INPUT_BYTES));
         }
-        const ssize_t n = read(fd, bytes.data() + nUsed, bytes.size() - nUsed);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
+        size_t n = 0;
+        if (const int err = ReadSome(fd, bytes.data() + nUsed, bytes.size() - nUsed, n); err != 0) {
             bytes.resize(nUsed);
             return err;
         }
@@ -37,7 +49,7 @@ int ReadAll(int fd, size_t nFirst, std::vector<uint8_t>& bytes) {
             bytes.resize(nUsed);
             return 0;
         }
-        nUsed += static_cast<size_t>(n);
+        nUsed += n;
     }
 }
 
@@ -50,11 +62,31 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
         return errno;
     }
     // No fstat: the reads themselves find the end (and a directory's EISDIR), and the bound holds
-    // alike for files, pipes and devices, a file that grows meanwhile included. One read of the
-    // first buffer takes any map; more come in reads of doubling size up to the bound.
+    // alike for files, pipes and devices, a file that grows meanwhile included. The first read
+    // goes into a buffer on the stack, left as it is: growing the vector to read into it would
+    // first clear its bytes, which for a map file of a few hundred bytes cost more than the read.
+    // Only what was read is copied; a longer input goes on in reads of doubling size.
     int err = 0;
     try {
-        err = ReadAll(fd, FIRST_READ_BYTES, bytes);
+        std::array<uint8_t, FIRST_READ_BYTES> first;
+        size_t nFirst = 0;
+        err = ReadSome(fd, first.data(), first.size(), nFirst);
+        if (err == 0 && nFirst > 0) {
+            bytes.assign(first.begin(), first.begin() + static_cast<ptrdiff_t>(nFirst));
+            if (nFirst == first.size()) {
+                err = ReadAll(fd, bytes);
+            } else {
+                // A short read may not be the end (a pipe, a file still growing): one more read
+                // says.
+                size_t nMore = 0;
+                err = ReadSome(fd, first.data(), first.size(), nMore);
+                bytes.insert(bytes.end(), first.begin(),
+                             first.begin() + static_cast<ptrdiff_t>(nMore));
+                if (err == 0 && nMore > 0) {
+                    err = ReadAll(fd, bytes);
+                }
+            }
+        }
     } catch (const std::bad_alloc&) {
         bytes.clear();
         err = ENOMEM;

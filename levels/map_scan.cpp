@@ -24,7 +24,12 @@ enum class ByteClass : uint8_t { Written, LowerCase, Space, Unknown, Control, Cr
 struct ByteTable {
     std::array<ByteClass, 256> classes;
     std::array<uint8_t, 256> kinds;  // the reader's own kind of each cell byte
+    // The kind of a byte in the written form; NOT_WRITTEN set for every other byte.
+    std::array<uint8_t, 256> writtenKinds;
 };
+
+constexpr uint8_t NOT_WRITTEN = 0x80;
+constexpr auto CLEAN_ROW_BYTES = static_cast<size_t>(FIELD_COLS) + 2;  // the cells and CR LF
 
 bool IsWrittenCellByte(uint8_t byte) {
     for (char c : KIND_CHARS) {
@@ -41,6 +46,7 @@ const ByteTable& Bytes() {
         for (size_t i = 0; i < t.classes.size(); ++i) {
             const auto byte = static_cast<uint8_t>(i);
             t.kinds[i] = KindOfCellByte(byte);
+            t.writtenKinds[i] = IsWrittenCellByte(byte) ? t.kinds[i] : NOT_WRITTEN;
             if (byte == BYTE_CR) {
                 t.classes[i] = ByteClass::Cr;
             } else if (byte == BYTE_LF) {
@@ -86,6 +92,12 @@ class CScanner {
             const uint8_t byte = m_pData[i];
             const ByteClass kind = table.classes[byte];
             if (kind == ByteClass::Written && m_nCol < FIELD_COLS && m_nRow < FIELD_ROWS) {
+                if (m_nCol == 0) {
+                    if (const size_t nTaken = TakeCleanRow(i, table); nTaken > 0) {
+                        i += nTaken - 1;
+                        continue;
+                    }
+                }
                 i = TakeWrittenCells(i, table) - 1;
             } else if (kind == ByteClass::Cr) {
                 const bool bCrLf = i + 1 < m_nSize && m_pData[i + 1] == BYTE_LF;
@@ -127,6 +139,35 @@ class CScanner {
     }
 
   private:
+    // The commonest case of all, a whole row of cells in the written form from offset i, taken
+    // in one pass with no branch a byte, and with its CR LF when that follows. Returns the bytes
+    // taken: 0, with nothing changed, for a row with any other byte among its cells.
+    size_t TakeCleanRow(size_t i, const ByteTable& table) {
+        if (m_nSize - i < static_cast<size_t>(FIELD_COLS)) {
+            return 0;
+        }
+        const uint8_t* const pRow = m_pData + i;
+        std::array<uint8_t, static_cast<size_t>(FIELD_COLS)> cells{};
+        uint8_t nAny = 0;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            cells[c] = table.writtenKinds[pRow[c]];
+            nAny |= cells[c];
+        }
+        if ((nAny & NOT_WRITTEN) != 0) {
+            return 0;
+        }
+        m_scan.field[static_cast<size_t>(m_nRow)] = cells;
+        if (m_nSize - i >= CLEAN_ROW_BYTES && pRow[FIELD_COLS] == BYTE_CR &&
+            pRow[FIELD_COLS + 1] == BYTE_LF) {
+            ++m_nRow;
+            NewLine(i + CLEAN_ROW_BYTES);
+            return CLEAN_ROW_BYTES;
+        }
+        // Any other line end, or none, is the general loop's.
+        m_nCol = FIELD_COLS;
+        return cells.size();
+    }
+
     // The common case in a loop of its own: cell bytes in the written form, while the row has
     // room. Returns the offset after them. Locals, since a cell store may alias any member.
     size_t TakeWrittenCells(size_t i, const ByteTable& table) {

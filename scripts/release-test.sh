@@ -9,6 +9,9 @@ work=${BUILD_ROOT:-$root/build-test}/release
 rm -rf "$work"
 mkdir -p "$work"
 git clone --quiet "$root" "$work/clone"
+# Two real builds, each from nothing: no compiler cache may hand the second the first one's objects.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1
 
 export KORRIDON_MAINTAINER='Korridon Package Test <package-test@example.org>'
 export KORRIDON_HOMEPAGE=https://korridon.example.org/

@@ -11,9 +11,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-vg}
 "$root/scripts/deps.sh" build app test
 
-# RelWithDebInfo without sanitizers: memcheck and the sanitizers do not run together.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIDON_SANITIZE=OFF \
-    -DKORRIDON_BUILD_BENCH=OFF >/dev/null
+# RelWithDebInfo without sanitizers: memcheck and the sanitizers do not run together. A build
+# folder already configured so (the test command's release build) is used as it is.
+cache=$build/CMakeCache.txt
+if ! [[ -f $cache ]] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$cache" ||
+    grep -qx 'KORRIDON_SANITIZE:BOOL=ON' "$cache"; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIDON_SANITIZE=OFF \
+        -DKORRIDON_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target valgrind_session >/dev/null
 
 out=$(mktemp -d)

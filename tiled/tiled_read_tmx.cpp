@@ -116,25 +116,35 @@ inline bool NameIs(const char* name, const char* want) {
     return *name == *want;
 }
 
+// Every call into pugixml is a call into a shared library, and a walk makes several for each
+// attribute or child it passes; the walks here save one of them. The name of an empty handle is
+// "", which no attribute's name is (XML gives every attribute a name), so an attribute's name
+// alone says where the list ends; only a child without a name (text) is asked whether it is one.
 pugi::xml_attribute CTmxReader::Attribute(const pugi::xml_node& node, const char* name) {
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+    for (pugi::xml_attribute attribute = node.first_attribute();;
          attribute = attribute.next_attribute()) {
+        const char* attributeName = attribute.name();
+        if (*attributeName == '\0') {
+            return {};
+        }
         ++m_nSteps;
-        if (NameIs(attribute.name(), name)) {
+        if (NameIs(attributeName, name)) {
             return attribute;
         }
     }
-    return {};
 }
 
 pugi::xml_node CTmxReader::Child(const pugi::xml_node& node, const char* name) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = node.first_child();; child = child.next_sibling()) {
+        const char* childName = child.name();
+        if (*childName == '\0' && !child) {
+            return {};
+        }
         ++m_nSteps;
-        if (NameIs(child.name(), name)) {
+        if (NameIs(childName, name)) {
             return child;
         }
     }
-    return {};
 }
 
 // What pugixml's tree of the file can take at most beside its copy of the bytes (which holds the
@@ -296,36 +306,52 @@ bool CTmxReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
             return false;
         }
     }
-    for (pugi::xml_node tile = node.first_child(); tile; tile = tile.next_sibling()) {
+    for (pugi::xml_node tile = node.first_child();; tile = tile.next_sibling()) {
+        const char* tileName = tile.name();
+        if (*tileName == '\0' && !tile) {
+            break;
+        }
         ++m_nSteps;
-        if (!NameIs(tile.name(), "tile")) {
+        if (!NameIs(tileName, "tile")) {
             continue;
         }
         // The tile's id is looked up once, at its first kind, whatever else the tile holds.
         std::optional<int64_t> id;
-        for (pugi::xml_node property = Child(tile, "properties").first_child(); property;
+        for (pugi::xml_node property = Child(tile, "properties").first_child();;
              property = property.next_sibling()) {
+            const char* propertyName = property.name();
+            if (*propertyName == '\0' && !property) {
+                break;
+            }
             ++m_nSteps;
-            if (!NameIs(property.name(), "property")) {
+            if (!NameIs(propertyName, "property")) {
                 continue;
             }
             // Its name and value in one pass over its attributes, the first of each counting; a
             // property named otherwise is left at its name.
             bool bKind = false;
             bool bNamed = false;
+            bool bValue = false;
             pugi::xml_attribute value;
-            for (pugi::xml_attribute attribute = property.first_attribute(); attribute;
+            for (pugi::xml_attribute attribute = property.first_attribute();;
                  attribute = attribute.next_attribute()) {
-                ++m_nSteps;
                 const char* attributeName = attribute.name();
+                if (*attributeName == '\0') {
+                    break;
+                }
+                ++m_nSteps;
                 if (!bNamed && NameIs(attributeName, "name")) {
                     bNamed = true;
                     bKind = NameIs(attribute.value(), "kind");
                     if (!bKind) {
                         break;
                     }
-                } else if (!value && NameIs(attributeName, "value")) {
+                } else if (!bValue && NameIs(attributeName, "value")) {
+                    bValue = true;
                     value = attribute;
+                }
+                if (bNamed && bValue) {
+                    break;  // what comes after is neither's first
                 }
             }
             if (!bKind) {
@@ -339,8 +365,8 @@ bool CTmxReader::ReadTmxTileset(const XmlFile& file, const pugi::xml_node& node,
                 id = nId;
             }
             std::string message;
-            if (!AddKind(tileset, *id, value.empty() ? property.child_value() : value.value(),
-                         m_shown, message)) {
+            if (!AddKind(tileset, *id, bValue ? value.value() : property.child_value(), m_shown,
+                         message)) {
                 return m_import.Fail(file.name, Place(file, property), message);
             }
         }

@@ -248,6 +248,26 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
             node.run = info.Bind(*node.pApp, info);
         }
     }
+    // Once a command is reached, every later word is its own: the parser would otherwise take an
+    // operand that happens to be another command's name (`check a.txt render b.txt`) for that
+    // command, and look each operand up among the commands to find out.
+    for (const auto& pCommand : nodes) {
+        if (pCommand->pInfo == nullptr) {
+            continue;
+        }
+        CLI::App* pReached = pCommand->pApp;
+        pReached->preparse_callback([&nodes, pReached](size_t) {
+            for (const auto& pOther : nodes) {
+                bool bOnPath = false;
+                for (const CLI::App* p = pReached; p != nullptr; p = p->get_parent()) {
+                    bOnPath = bOnPath || p == pOther->pApp;
+                }
+                if (!bOnPath) {
+                    pOther->pApp->disabled();
+                }
+            }
+        });
+    }
 
     try {
         tool.parse(argc, argv);

@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
     if (paint > 0 && floor > 0) {
         const double compose = reporter.Time("BM_ComposeBoth");
         const double convert = reporter.Time("BM_ConvertBoth");
-        std::printf("full paint / floor paint: %.2f (goal <= 3)\n", paint / floor);
+        std::printf("full paint / floor paint: %.2f (goal <= 2)\n", paint / floor);
         std::printf(
             "of the full paint: composing %.0f%%, converting %.0f%%, the rest (drawing, "
             "background, Qt's paint cycle) %.0f%%\n",

@@ -2,7 +2,7 @@
 # Times `korridon-map check --quiet` over 10,000 generated map files against the floor, a plain
 # open / read / close loop over the same files (read_floor, built with the benchmarks), and, as a
 # second, named comparison, `cat` of them to /dev/null, all in the same hyperfine run; prints both
-# ratios (goal: check / floor at most 1.5). In a second hyperfine run, `check --format=sarif`
+# ratios (goal: check / floor at most 1.2). In a second hyperfine run, `check --format=sarif`
 # against `check` in the text format, both printing every finding (goal: sarif / text at most 1.5).
 #   bench/tools/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
 #   release build of scripts/test.sh; the floor is looked for in the same build)
@@ -105,7 +105,7 @@ results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["result
 check, floor, cat = (results[name] for name in ("check", "floor", "cat"))
 print(f"check {check * 1000:.1f} ms, open-read-close floor {floor * 1000:.1f} ms, "
       f"cat {cat * 1000:.1f} ms")
-print(f"check / floor {check / floor:.2f} (goal <= 1.5), check / cat {check / cat:.2f}")
+print(f"check / floor {check / floor:.2f} (goal <= 1.2), check / cat {check / cat:.2f}")
 PY
 
 # Both run from the maps' folder, so that the SARIF log's paths are relative, as in CI.

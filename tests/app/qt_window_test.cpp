@@ -21,6 +21,8 @@
 #include <QTranslator>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +33,7 @@
 #include "app_fixtures.h"
 #include "editor_app.h"
 #include "map_file.h"
+#include "pixel_convert.h"
 #include "qt_fixtures.h"
 #include "qt_platform.h"
 #include "qt_run.h"
@@ -180,6 +183,49 @@ TEST_F(QtWindowTest, FirstPaintShowsGridStripAndMenuColouredMargins) {
     }
     // The margins would hide a wrong colour if they matched an image colour.
     EXPECT_NE(menu & 0xFFFFFF, black & 0xFFFFFF);
+}
+
+// A paint leaves the background where it is and fills it again only where the window's pixels
+// may have lost it: the margins still show the menu's colour, on the screen and in a picture
+// rendered anew, after plain paints, a new colour of the menu, and the window hidden and shown.
+TEST_F(QtWindowTest, MarginsShowTheMenuColourAfterEveryChange) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    CQtClientView* pView = pWindow->View();
+    auto margins = [&](const QImage& image) {
+        long nWrong = 0;
+        const QRgb menu = MenuColour() & 0xFFFFFF;
+        for (const QPoint& at : {QPoint(0, 0), QPoint(9, 235), QPoint(435, 235), QPoint(300, 209),
+                                 QPoint(122, 215), QPoint(10, 226)}) {
+            nWrong += (image.pixel(at) & 0xFFFFFF) != menu;
+        }
+        return nWrong;
+    };
+    auto shown = [&] {
+        const QPoint at = pView->mapTo(pWindow, QPoint(0, 0));
+        return pWindow->screen()
+            ->grabWindow(pWindow->winId(), at.x(), at.y(), pView->width(), pView->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QRgb oldMenu = MenuColour();
+    for (int i = 0; i < 3; ++i) {
+        pView->repaint();
+    }
+    EXPECT_EQ(margins(shown()), 0) << "after plain paints";
+
+    pWindow->menuBar()->setPalette(QPalette(QColor(12, 200, 99)));
+    pView->repaint();
+    ASSERT_NE(MenuColour(), oldMenu);
+    EXPECT_EQ(margins(shown()), 0) << "after the menu's colour changed";
+    // A picture of the view starts out as no pixels of the window's.
+    EXPECT_EQ(margins(Grab()), 0) << "rendered after plain paints";
+
+    pWindow->hide();
+    pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow));
+    pView->repaint();
+    EXPECT_EQ(margins(shown()), 0) << "after the window was shown again";
+    EXPECT_EQ(margins(Grab()), 0) << "rendered after the window was shown again";
 }
 
 // The window system's copy of the view, which a paint may write straight into, and a rendering
@@ -541,13 +587,14 @@ TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
     }
 }
 
-// The same conversion on images that end exactly where a page no one may read begins, and that
-// start right after one: a row read past its end (or before its start) stops the process, in
-// every build and not only under a sanitizer. Run in a child so that such a fault is reported
-// as a failure of this test alone.
-TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
+// Every converter the dispatcher can pick, the plain one included, on images that end exactly
+// where a page no one may read begins, and that start right after one: a row read past its end
+// (or before its start) stops the process, in every build and not only under a sanitizer. Each
+// runs in a child so that such a fault is reported as a failure of that converter alone; one the
+// processor lacks cannot run and is named as skipped.
+TEST(ConvertBottomUpBgr, EveryConverterWritesTheSamePixelsAndReadsOnlyTheImage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto convertAll = [] {
+    auto convertAll = [](BgrRowConverter convert) {
         const auto nPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         const size_t nMost = size_t{MAP_IMAGE_WIDTH} * MAP_IMAGE_HEIGHT * 3;
         const size_t nPages = (nMost + nPage - 1) / nPage;
@@ -563,12 +610,14 @@ TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
         if (mprotect(pBase, nPage, PROT_NONE) != 0 || mprotect(pEnd, nPage, PROT_NONE) != 0) {
             std::_Exit(2);
         }
-        // Every width up to three times the widest step and every word alignment of the
-        // output, so that each step ends a row somewhere.
+        // Every width up to three times the widest step and every word alignment of the output
+        // within the widest store, so that each step starts and ends a row somewhere; the words
+        // around each row must stay as they were.
+        constexpr uint32_t UNTOUCHED = 0x5A5A5A5Au;
         const size_t nOutWords = size_t{MAP_IMAGE_WIDTH + 4} * MAP_IMAGE_HEIGHT;
-        std::unique_ptr<uint32_t[]> out(new uint32_t[nOutWords + 8]);
+        std::unique_ptr<uint32_t[]> out(new uint32_t[nOutWords + 32]);
         std::vector<QSize> sizes = {{112, 16}, {416, 208}};
-        for (int32_t width = 1; width <= 48; ++width) {
+        for (int32_t width = 1; width <= 100; ++width) {
             sizes.emplace_back(width, 2);
         }
         for (const QSize& size : sizes) {
@@ -579,17 +628,21 @@ TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
                 for (size_t i = 0; i < nBytes; ++i) {
                     pBits[i] = static_cast<uint8_t>(i * 37 + 11);
                 }
-                for (uintptr_t shift = 0; shift < 4; ++shift) {
-                    // Words from a 16-byte boundary on, then shifted by 0 to 3 words.
+                for (uintptr_t shift = 0; shift < 16; ++shift) {
+                    std::fill(out.get(), out.get() + nOutWords + 32, UNTOUCHED);
+                    // Words from a 64-byte boundary on, then shifted by 0 to 15 words.
                     auto* pOut = reinterpret_cast<uint32_t*>(
-                        (reinterpret_cast<uintptr_t>(out.get()) + 15) / 16 * 16 + shift * 4);
-                    const qsizetype nStride = (width + 4) * 4;
-                    ConvertBottomUpBgr(width, height, pBits, reinterpret_cast<uchar*>(pOut),
-                                       nStride);
+                        (reinterpret_cast<uintptr_t>(out.get()) + 63) / 64 * 64 + shift * 4);
+                    const ptrdiff_t nStride = (width + 4) * 4;
+                    ConvertBottomUpBgr(width, height, pBits, reinterpret_cast<uint8_t*>(pOut),
+                                       nStride, convert);
                     for (int32_t y = 0; y < height; ++y) {
-                        for (int32_t x = 0; x < width; ++x) {
-                            const uint8_t* p = pBits + ((height - 1 - y) * width + x) * 3;
-                            if (pOut[y * (width + 4) + x] != qRgb(p[2], p[1], p[0])) {
+                        const uint8_t* pRow = pBits + (height - 1 - y) * width * 3;
+                        for (int32_t x = 0; x < width + 4; ++x) {
+                            const uint32_t want =
+                                x < width ? qRgb(pRow[x * 3 + 2], pRow[x * 3 + 1], pRow[x * 3])
+                                          : UNTOUCHED;
+                            if (pOut[y * (width + 4) + x] != want) {
                                 std::_Exit(1);
                             }
                         }
@@ -599,5 +652,18 @@ TEST(CopyBottomUpBgr, ReadsNothingBeyondTheImageEvenAtAPageBoundary) {
         }
         std::_Exit(0);
     };
-    EXPECT_EXIT(convertAll(), ::testing::ExitedWithCode(0), "");
+    std::string skipped;
+    for (const PixelConverter& converter : PixelConverters()) {
+        if (!converter.Supported()) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + converter.name;
+            continue;
+        }
+        EXPECT_EXIT(convertAll(converter.ConvertRow), ::testing::ExitedWithCode(0), "")
+            << converter.name;
+    }
+    ASSERT_TRUE(PixelConverters().back().Supported()) << "the plain converter runs anywhere";
+    if (!skipped.empty()) {
+        std::printf("skipped, as this processor lacks them: %s\n", skipped.c_str());
+        RecordProperty("skipped_converters", skipped);
+    }
 }

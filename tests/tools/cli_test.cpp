@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "command.h"
 #include "png_test_support.h"
 #include "tool_test_support.h"
 
@@ -93,6 +96,51 @@ TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Once a command is named, every later word is its operand or option: a file that happens to be
+// called like a command or a group is never run as one. --help after the word shows whose word it
+// became.
+TEST(CommandLineWords, AnOperandIsNeverTakenForACommand) {
+    std::vector<std::string> names;
+    for (const GroupInfo& group : Groups()) {
+        names.emplace_back(group.name);
+    }
+    for (const CommandInfo* pInfo : Commands()) {
+        const std::string path = pInfo->path;
+        names.push_back(path.substr(path.rfind(' ') + 1));
+    }
+    for (const CommandInfo* pInfo : Commands()) {
+        std::vector<std::string> words;
+        std::stringstream path(pInfo->path);
+        for (std::string word; path >> word;) {
+            words.push_back(word);
+        }
+        for (const std::string& name : names) {
+            std::vector<std::string> args = words;
+            args.insert(args.end(), {name, "--help"});
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.status, 0) << testing::PrintToString(args) << run.err;
+            EXPECT_EQ(run.out, CommandHelp(*pInfo)) << testing::PrintToString(args);
+        }
+    }
+}
+
+// The case that ran render: three files checked, the one named "render" among them.
+TEST(CommandLineWords, CheckReadsAFileNamedLikeACommand) {
+    ScratchFolder folder;
+    folder.Write("a.txt", WrittenBytes(SampleField()));
+    folder.Write("render", WrittenBytes(SampleField(), "\n"));
+    folder.Write("b.txt", WrittenBytes(SampleField()));
+    char szOld[4096];
+    ASSERT_NE(getcwd(szOld, sizeof szOld), nullptr);
+    ASSERT_EQ(chdir(folder.Path("").c_str()), 0);
+    const ToolRun run = RunTool({"check", "a.txt", "render", "b.txt"});
+    ASSERT_EQ(chdir(szOld), 0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("render:1:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3 files checked, 2 clean, "), std::string::npos) << run.out;
 }
 
 }  // namespace
