@@ -185,6 +185,14 @@ TEST(RuleConfig, DotsInStringsAndCommentsAreNoNesting) {
     EXPECT_TRUE(deep("x = ''\n" + dots + "\n"));
 }
 
+// toml++'s white-space test is mended for the characters it had no answer for.
+TEST(RuleConfig, NonAsciiAfterALineEndingBackslash) {
+    const RuleConfig config = Read(ONE_P + "help = \"\"\"a \\\n  \xC3\xA9 \xE3\x80\x81\"\"\"\n");
+    ASSERT_EQ(config.rules.size(), 1U);
+    EXPECT_EQ(config.rules[0].help, "a \xC3\xA9 \xE3\x80\x81");
+    EXPECT_NE(Refused("x\xEF\xBB\xBD = 1\n").message.find("expected '='"), std::string::npos);
+}
+
 TEST(RuleConfig, BoundsOnSizeAndRules) {
     // At the byte limit a config is read; one byte more is refused before it is parsed.
     std::string text = ONE_P + "#";
