@@ -57,6 +57,8 @@ struct MapScan {
     // cut-short read, always: nothing after the cut reaches the field.
     std::vector<MapDiagnostic> diagnostics;
     int64_t nDiagnostics = 0;  // all of them, the ones not kept too
+    // All of them by kind, so that a caller that leaves some kinds out can count the rest.
+    std::array<int64_t, 12> nByProblem{};
     // The scanner's own read of the bytes, by the editor reader's rules: the field, how the read
     // ended and, on CutShort, the offset of the byte that ended it.
     Field field{};
@@ -83,6 +85,9 @@ const char* RuleFix(MapProblem problem);
 
 // The kinds in the order of MapProblem, for the lists of rules.
 constexpr MapProblem LAST_MAP_PROBLEM = MapProblem::ByteOrderMark;
+static_assert(static_cast<size_t>(LAST_MAP_PROBLEM) + 1 ==
+                  std::tuple_size_v<decltype(MapScan::nByProblem)>,
+              "a count for every kind");
 
 // "FILE:LINE:COLUMN: warning: MESSAGE\n", with the path's bytes as they are.
 std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& diagnostic);

@@ -229,3 +229,15 @@ std::string KindChars(KindSet kinds) {
     }
     return text;
 }
+
+const char* TeamSeverityWord(TeamSeverity severity) {
+    switch (severity) {
+        case TeamSeverity::Note:
+            return "note";
+        case TeamSeverity::Warning:
+            return "warning";
+        case TeamSeverity::Error:
+            return "error";
+    }
+    return "warning";
+}

@@ -86,5 +86,8 @@ void EvaluateRule(const TeamRule& rule, const Field& field, std::vector<CellFind
 // Linear in the path for each character of the pattern.
 bool MatchPattern(std::string_view pattern, std::string_view path);
 
+// "error", "warning", "note".
+const char* TeamSeverityWord(TeamSeverity severity);
+
 // The kinds' map characters, "-.P" for kinds 0 to 2.
 std::string KindChars(KindSet kinds);

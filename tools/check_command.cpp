@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "map_bytes.h"
 #include "output_file.h"
 #include "report_format.h"
+#include "team_check.h"
 #include "text_format.h"
 #include "texts.h"
 
@@ -91,20 +93,40 @@ void ReportUnreadable(CReport& report, const std::string& path, const std::strin
 
 namespace {
 
+// The text format's line for a team rule's finding.
+void PrintTeamFinding(std::FILE* out, const std::string& path, const TeamFinding& finding) {
+    std::fputs(path.c_str(), out);
+    if (finding.nLine > 0) {
+        std::fprintf(out, ":%lld:%lld", static_cast<long long>(finding.nLine),
+                     static_cast<long long>(finding.nColumn));
+    }
+    std::fputs(": ", out);
+    std::fprintf(out, TEXT_TEAM_FINDING, TeamSeverityWord(finding.pRule->severity),
+                 finding.pRule->message.c_str(), finding.pRule->name.c_str());
+}
+
 int Check(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
           std::FILE* err) {
+    // Every level's config first: one that cannot be used stops the run before any output.
+    CTeamCheck team;
+    if (!team.Prepare(files, options.team, err)) {
+        return EXIT_TROUBLE;
+    }
     int32_t nChecked = 0;
     int32_t nClean = 0;
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
+    bool bFound = false;  // a finding of severity warning or error
     // The structured formats write as they go, the text format as it always has.
     const std::unique_ptr<CReport> report =
         options.format == ReportFormat::Text ? nullptr : MakeReport(options.format, "check", out);
     // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
     MapScan scan;
+    std::vector<TeamFinding> teamFindings;
     std::string reason;
-    for (const std::string& path : files) {
+    for (size_t nFile = 0; nFile < files.size(); ++nFile) {
+        const std::string& path = files[nFile];
         if (!ReadInputFile(path, bytes, err, &reason)) {
             ++nUnreadable;
             if (report) {
@@ -115,11 +137,32 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
         // target hold it to ReadMap), so check needs no second read of them.
         ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
+        team.BeginFile(nFile, path);
+        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings);
         ++nChecked;
-        if (scan.nDiagnostics == 0) {
+        // The built-in rules that apply: the diagnostics of the others are neither shown nor
+        // counted.
+        int64_t nFileDiagnostics = scan.nDiagnostics;
+        int64_t nKeptShown = static_cast<int64_t>(scan.diagnostics.size());
+        if (!team.AllBuiltInApply()) {
+            nFileDiagnostics = 0;
+            for (size_t i = 0; i < scan.nByProblem.size(); ++i) {
+                nFileDiagnostics +=
+                    team.Applies(static_cast<MapProblem>(i)) ? scan.nByProblem[i] : 0;
+            }
+            nKeptShown =
+                std::count_if(scan.diagnostics.begin(), scan.diagnostics.end(),
+                              [&team](const MapDiagnostic& d) { return team.Applies(d.problem); });
+        }
+        bFound = bFound || nFileDiagnostics > 0;
+        for (const TeamFinding& finding : teamFindings) {
+            bFound = bFound || finding.pRule->severity != TeamSeverity::Note;
+        }
+        const int64_t nFindings = nFileDiagnostics + static_cast<int64_t>(teamFindings.size());
+        if (nFindings == 0) {
             ++nClean;
         }
-        nDiagnostics += scan.nDiagnostics;
+        nDiagnostics += nFindings;
         if (options.bQuiet) {
             continue;
         }
@@ -130,14 +173,19 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         const bool bCut = scan.read == MapRead::CutShort;
         const size_t nInOrder = scan.diagnostics.size() - (bCut ? 1 : 0);
         for (size_t i = 0; i < nInOrder; ++i) {
-            std::fputs(FormatDiagnostic(path, scan.diagnostics[i]).c_str(), out);
+            if (team.Applies(scan.diagnostics[i].problem)) {
+                std::fputs(FormatDiagnostic(path, scan.diagnostics[i]).c_str(), out);
+            }
         }
-        const int64_t nNotShown = scan.nDiagnostics - static_cast<int64_t>(scan.diagnostics.size());
+        const int64_t nNotShown = nFileDiagnostics - nKeptShown;
         if (nNotShown > 0) {
             std::fputs(FormatNotShown(path, nNotShown).c_str(), out);
         }
-        if (bCut) {
+        if (bCut && team.Applies(scan.diagnostics.back().problem)) {
             std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), out);
+        }
+        for (const TeamFinding& finding : teamFindings) {
+            PrintTeamFinding(out, path, finding);
         }
     }
     std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,
@@ -145,8 +193,7 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     if (nUnreadable > 0) {
         summary += Printf(TEXT_CHECK_UNREADABLE, nUnreadable);
     }
-    const int status =
-        nUnreadable > 0 ? EXIT_TROUBLE : (nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN);
+    const int status = nUnreadable > 0 ? EXIT_TROUBLE : (bFound ? EXIT_FOUND : EXIT_CLEAN);
     if (report) {
         const SummaryCount counts[] = {{"checked", nChecked},
                                        {"clean", nClean},
@@ -188,42 +235,60 @@ namespace {
 constexpr OptionInfo CHECK_OPTIONS[] = {
     {"--quiet", nullptr, "print the summary line only"},
     {"--format", "FORMAT", "text (the default), json, sarif, github or gitlab"},
+    {"--config", "FILE", "the team's rules from FILE for every level", Completion::AnyFile},
+    {"--isolated", nullptr, "no team rules: the built-in rules alone"},
+    {"--select", "RULE,...", "only these rules, built-in or the team's"},
+    {"--ignore", "RULE,...", "not these rules"},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
 CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
     auto pQuiet = std::make_shared<bool>(false);
     auto pFormat = std::make_shared<std::string>("text");
+    auto pTeam = std::make_shared<TeamCheckOptions>();
     AddFlag(app, info, "--quiet", *pQuiet);
     AddValue(app, info, "--format", *pFormat);
-    return
-        [pQuiet, pFormat](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
-            CheckOptions options;
-            options.bQuiet = *pQuiet;
-            if (!TakeReportFormat(*pFormat, options.format, "check", err)) {
-                return EXIT_TROUBLE;
-            }
-            if (options.bQuiet && options.format != ReportFormat::Text) {
-                return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
-            }
-            return RunCheck(files, options, out, err);
-        };
+    AddValue(app, info, "--config", pTeam->config);
+    AddFlag(app, info, "--isolated", pTeam->bIsolated);
+    AddValue(app, info, "--select", pTeam->select);
+    AddValue(app, info, "--ignore", pTeam->ignore);
+    return [pQuiet, pFormat, pTeam](const std::vector<std::string>& files, std::FILE* out,
+                                    std::FILE* err) {
+        CheckOptions options;
+        options.bQuiet = *pQuiet;
+        options.team = *pTeam;
+        if (!TakeReportFormat(*pFormat, options.format, "check", err)) {
+            return EXIT_TROUBLE;
+        }
+        if (options.bQuiet && options.format != ReportFormat::Text) {
+            return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
+        }
+        if (options.team.bIsolated && !options.team.config.empty()) {
+            return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_ISOLATED_CONFIG);
+        }
+        return RunCheck(files, options, out, err);
+    };
 }
 
 }  // namespace
 
 extern const CommandInfo CHECK_COMMAND = {
     "check",
-    "[--quiet] [--format FORMAT] FILE...",
-    "report what would not survive opening and saving in the editor",
+    "[--quiet] [--format FORMAT] [--config FILE | --isolated] [--select RULE,...] "
+    "[--ignore RULE,...] FILE...",
+    "report what would not survive opening and saving in the editor, and a team's level rules",
     "Reads each file as the editor does and prints one diagnostic a line,\n"
     "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
     "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
     "columns in bytes. --format=json, sarif, github or gitlab writes the same findings for\n"
-    "CI services and code review instead, files that cannot be read among them.",
+    "CI services and code review instead, files that cannot be read among them.\n"
+    "A team's own rules come from the korridon.toml nearest to each level, in its folder or\n"
+    "one above it (or from --config FILE), and their findings follow the built-in ones:\n"
+    "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]. A korridon.toml in a folder that another\n"
+    "user owns or may write is not taken, with a note.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
-    "0 when every file is in the written form, 1 when a diagnostic was printed,\n"
-    "2 when a file could not be read.",
+    "0 when no rule found anything but notes, 1 on a finding of severity warning or error,\n"
+    "2 when a file could not be read or a korridon.toml could not be used.",
     BindCheck,
 };

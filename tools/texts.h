@@ -107,3 +107,10 @@ constexpr const char* TEXT_MERGE_FEW_ROWS =
     "level\n";
 constexpr const char* TEXT_PNG_NOT_STDOUT =
     "--png needs a file name: standard output carries the cell lines";
+
+// A team's rules (korridon.toml). After "FILE:LINE:COLUMN" of the config:
+constexpr const char* TEXT_CONFIG_ERROR = ": error: %s\n";
+constexpr const char* TEXT_UNKNOWN_RULE = "unknown rule '%s' in %s";
+// A team rule's finding in the text format: the severity, the message and the rule's name.
+constexpr const char* TEXT_TEAM_FINDING = "%s: %s [%s]\n";
+constexpr const char* TEXT_ISOLATED_CONFIG = "--isolated takes no config, and --config names one";

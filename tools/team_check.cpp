@@ -1,0 +1,201 @@
+#include "team_check.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <set>
+
+#include "commands.h"
+#include "report_format.h"
+#include "text_format.h"
+#include "texts.h"
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) {
+            names.push_back(list.substr(start, comma - start));
+        }
+        start = comma + 1;
+    }
+    return names;
+}
+
+bool Contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string WorkingFolder() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            return buffer.data();
+        }
+        if (errno != ERANGE) {
+            return std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void PrintProblem(std::FILE* err, const ConfigProblem& problem) {
+    std::fputs(problem.shownPath.c_str(), err);
+    if (problem.error.nLine > 0) {
+        std::fprintf(err, ":%lld:%lld", static_cast<long long>(problem.error.nLine),
+                     static_cast<long long>(problem.error.nColumn));
+    }
+    std::fprintf(err, TEXT_CONFIG_ERROR, problem.error.message.c_str());
+}
+
+}  // namespace
+
+std::vector<std::string_view> BuiltInRuleNames() {
+    std::vector<std::string_view> names;
+    for (const ReportRule& rule : ReportRules()) {
+        names.emplace_back(rule.name);
+    }
+    return names;
+}
+
+CTeamCheck::CTeamCheck() : m_builtInOn(static_cast<size_t>(LAST_MAP_PROBLEM) + 1, true) {}
+CTeamCheck::~CTeamCheck() = default;
+
+bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckOptions& options,
+                         std::FILE* err) {
+    static const std::vector<std::string_view> builtIn = BuiltInRuleNames();
+    m_bSelect = !options.select.empty();
+    m_select = SplitNames(options.select);
+    m_ignore = SplitNames(options.ignore);
+    m_fileConfigs.assign(files.size(), -1);
+    std::set<std::string_view> known(builtIn.begin(), builtIn.end());
+    if (!options.bIsolated) {
+        const std::string folder = WorkingFolder();
+        m_pFinder = std::make_unique<CConfigFinder>(builtIn, folder);
+        ConfigProblem problem;
+        if (!options.config.empty() && !m_pFinder->UseOnly(options.config, problem)) {
+            PrintProblem(err, problem);
+            return false;
+        }
+        std::vector<std::string> notes;
+        std::set<int32_t> seen;
+        for (size_t i = 0; i < files.size(); ++i) {
+            notes.clear();
+            if (!m_pFinder->Find(files[i], m_fileConfigs[i], problem, notes)) {
+                PrintProblem(err, problem);
+                return false;
+            }
+            for (const std::string& note : notes) {
+                std::fprintf(err, "%s: note: %s\n", TOOL_NAME, note.c_str());
+            }
+            if (m_fileConfigs[i] >= 0 && seen.insert(m_fileConfigs[i]).second) {
+                for (const TeamRule& rule : m_pFinder->Config(m_fileConfigs[i]).rules.rules) {
+                    if (known.insert(rule.name).second) {
+                        m_rules.push_back(&rule);
+                    }
+                }
+            }
+        }
+    }
+    for (const std::vector<std::string>* names : {&m_select, &m_ignore}) {
+        for (const std::string& name : *names) {
+            if (known.count(name) == 0) {
+                UsageError(err, std::string(TOOL_NAME) + " check",
+                           Printf(TEXT_UNKNOWN_RULE, name.c_str(),
+                                  names == &m_select ? "--select" : "--ignore"));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CTeamCheck::Enabled(std::string_view name, const LoadedConfig* pConfig,
+                         const std::string& pathInConfig) const {
+    if (m_bSelect ? !Contains(m_select, name)
+                  : pConfig != nullptr && pConfig->rules.bSelect &&
+                        !Contains(pConfig->rules.select, name)) {
+        return false;
+    }
+    if (Contains(m_ignore, name)) {
+        return false;
+    }
+    if (pConfig == nullptr) {
+        return true;
+    }
+    if (Contains(pConfig->rules.ignore, name)) {
+        return false;
+    }
+    for (const PerFileIgnore& ignore : pConfig->rules.perFileIgnores) {
+        if (Contains(ignore.names, name) && MatchPattern(ignore.pattern, pathInConfig)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
+    const int32_t nConfig = nFile < m_fileConfigs.size() ? m_fileConfigs[nFile] : -1;
+    const LoadedConfig* pConfig = nConfig >= 0 ? &m_pFinder->Config(nConfig) : nullptr;
+    const std::string pathInConfig =
+        pConfig != nullptr ? m_pFinder->PathInConfig(path, nConfig) : std::string();
+    m_bAllBuiltIn = true;
+    for (size_t i = 0; i < m_builtInOn.size(); ++i) {
+        m_builtInOn[i] = Enabled(RuleName(static_cast<MapProblem>(i)), pConfig, pathInConfig);
+        m_bAllBuiltIn = m_bAllBuiltIn && m_builtInOn[i];
+    }
+    m_fileRules.clear();
+    if (pConfig == nullptr) {
+        return;
+    }
+    for (const TeamRule& rule : pConfig->rules.rules) {
+        const bool bFile =
+            rule.files.empty() || std::any_of(rule.files.begin(), rule.files.end(),
+                                              [&pathInConfig](const std::string& p) {
+                                                  return MatchPattern(p, pathInConfig);
+                                              });
+        if (bFile && Enabled(rule.name, pConfig, pathInConfig)) {
+            m_fileRules.push_back(&rule);
+        }
+    }
+}
+
+void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
+                          std::vector<TeamFinding>& findings) {
+    findings.clear();
+    m_lineEnds.clear();
+    bool bPlaced = false;
+    for (const TeamRule* pRule : m_fileRules) {
+        m_cells.clear();
+        EvaluateRule(*pRule, field, m_cells);
+        for (const CellFinding& cell : m_cells) {
+            TeamFinding finding;
+            finding.pRule = pRule;
+            if (cell.nCol >= 0) {
+                // The places are worked out only for a file with a finding on a cell.
+                if (!bPlaced) {
+                    FindCellPlaces(pData, nSize, m_places);
+                    bPlaced = true;
+                }
+                const CellPlace& place =
+                    m_places[static_cast<size_t>(cell.nRow)][static_cast<size_t>(cell.nCol)];
+                finding.nLine = place.nLine;
+                finding.nColumn = place.nColumn;
+                // Each line is searched for its end once, however many findings it has.
+                auto [known, bNew] = m_lineEnds.try_emplace(place.nLineStart, place.nLineStart);
+                size_t& nEnd = known->second;
+                while (bNew && nEnd < nSize && pData[nEnd] != '\r' && pData[nEnd] != '\n') {
+                    ++nEnd;
+                }
+                finding.lineText = {reinterpret_cast<const char*>(pData) + place.nLineStart,
+                                    nEnd - place.nLineStart};
+            }
+            findings.push_back(finding);
+        }
+    }
+}
