@@ -154,11 +154,9 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
                 std::count_if(scan.diagnostics.begin(), scan.diagnostics.end(),
                               [&team](const MapDiagnostic& d) { return team.Applies(d.problem); });
         }
-        bFound = bFound || nFileDiagnostics > 0;
-        for (const TeamFinding& finding : teamFindings) {
-            bFound = bFound || finding.pRule->severity != TeamSeverity::Note;
-        }
-        const int64_t nFindings = nFileDiagnostics + static_cast<int64_t>(teamFindings.size());
+        bFound = bFound || nFileDiagnostics > 0 || team.SeriousFound();
+        const int64_t nFindings =
+            nFileDiagnostics + static_cast<int64_t>(teamFindings.size()) + team.NotKept();
         if (nFindings == 0) {
             ++nClean;
         }
@@ -186,6 +184,9 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         }
         for (const TeamFinding& finding : teamFindings) {
             PrintTeamFinding(out, path, finding);
+        }
+        if (team.NotKept() > 0) {
+            std::fputs(FormatNotShown(path, team.NotKept()).c_str(), out);
         }
     }
     std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,

@@ -169,11 +169,19 @@ void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize
                           std::vector<TeamFinding>& findings) {
     findings.clear();
     m_lineEnds.clear();
+    m_nNotKept = 0;
+    m_bSerious = false;
     bool bPlaced = false;
     for (const TeamRule* pRule : m_fileRules) {
         m_cells.clear();
         EvaluateRule(*pRule, field, m_cells);
+        m_bSerious = m_bSerious || (!m_cells.empty() && pRule->severity != TeamSeverity::Note);
         for (const CellFinding& cell : m_cells) {
+            // As many as the built-in diagnostics a file keeps; the others are counted.
+            if (findings.size() >= MAX_DIAGNOSTICS_KEPT) {
+                ++m_nNotKept;
+                continue;
+            }
             TeamFinding finding;
             finding.pRule = pRule;
             if (cell.nCol >= 0) {

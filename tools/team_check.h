@@ -55,10 +55,14 @@ class CTeamCheck {
     bool Applies(MapProblem problem) const { return m_builtInOn[static_cast<size_t>(problem)]; }
     bool AllBuiltInApply() const { return m_bAllBuiltIn; }
 
-    // The team's findings in the file begun, rule by rule, each in reading order; the views
-    // point into the bytes.
+    // The team's findings in the file begun, rule by rule, each in reading order, the first
+    // MAX_DIAGNOSTICS_KEPT of them; the views point into the bytes.
     void Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
                   std::vector<TeamFinding>& findings);
+    // Of the last Evaluate: the findings beyond those kept, and whether any finding, kept or not,
+    // is of severity warning or error.
+    int64_t NotKept() const { return m_nNotKept; }
+    bool SeriousFound() const { return m_bSerious; }
 
   private:
     bool Enabled(std::string_view name, const LoadedConfig* pConfig,
@@ -77,6 +81,8 @@ class CTeamCheck {
     std::vector<CellFinding> m_cells;
     CellPlaces m_places{};
     std::unordered_map<size_t, size_t> m_lineEnds;
+    int64_t m_nNotKept = 0;
+    bool m_bSerious = false;
 };
 
 // The names of the built-in rules, which a team rule may not take.

@@ -1,0 +1,220 @@
+// check with a team's korridon.toml: the findings where they break in the text format, the exit
+// status by severity, select and ignore over built-in and team rules, patterns, a config that
+// cannot be used, and levels that are never written.
+
+#include <gtest/gtest.h>
+
+#include "team_rules.h"
+#include "tool_test_support.h"
+
+namespace {
+
+class CInFolder {
+  public:
+    explicit CInFolder(const std::string& folder) : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CInFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(m_old, ec);
+    }
+    CInFolder(const CInFolder&) = delete;
+    CInFolder& operator=(const CInFolder&) = delete;
+
+  private:
+    std::filesystem::path m_old;
+};
+
+std::string WriteToml(const ScratchFolder& folder, const std::string& name,
+                      const std::string& text) {
+    return folder.Write(name, B(text));
+}
+
+// A walled level with the given cells set: (col, row, kind char).
+Bytes Level(std::initializer_list<std::tuple<int, int, char>> cells, const char* lineEnd = "\r\n") {
+    std::vector<std::string> rows(FIELD_ROWS, std::string(FIELD_COLS, '-'));
+    for (std::string& row : rows) {
+        row.front() = row.back() = '#';
+    }
+    rows.front() = rows.back() = std::string(FIELD_COLS, '#');
+    for (const auto& [col, row, kind] : cells) {
+        rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = kind;
+    }
+    std::string text;
+    for (const std::string& row : rows) {
+        text += row + lineEnd;
+    }
+    return B(text);
+}
+
+const std::string CONFIG = R"([[rule]]
+name = "one-player"
+type = "count"
+kinds = "P"
+exactly = 1
+message = "exactly one P"
+severity = "error"
+
+[[rule]]
+name = "closed-border"
+type = "border"
+kinds = "#"
+message = "closed border"
+
+[[rule]]
+name = "no-cash-by-bang"
+type = "neighbours"
+kinds = "$"
+not-beside = "!"
+message = "no $ beside !"
+severity = "note"
+)";
+
+TEST(TeamRules, FindingsWhereTheyBreakAndTheExitStatusBySeverity) {
+    ScratchFolder folder;
+    folder.Write("korridon.toml", B(CONFIG));
+    std::filesystem::create_directories(folder.Path("levels/deep"));
+    folder.Write("levels/good.txt", Level({{1, 1, 'P'}}));
+    // Two P (the second is too many) and the border open at row 4; a $ beside a !.
+    folder.Write("levels/deep/bad.txt", Level({{1, 1, 'P'}, {5, 2, 'P'}, {0, 4, '-'}}));
+    folder.Write("levels/none.txt", Level({{3, 3, '$'}, {4, 3, '!'}, {2, 2, 'P'}}));
+    folder.Write("levels/empty.txt", B(""));
+    const CInFolder in(folder.Root());
+    const Bytes before = ScratchFolder::Read("levels/deep/bad.txt");
+    ToolRun run = RunTool({"check", "levels/good.txt", "levels/deep/bad.txt", "levels/none.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "levels/deep/bad.txt:3:6: error: exactly one P [one-player]\n"
+              "levels/deep/bad.txt:5:1: warning: closed border [closed-border]\n"
+              "levels/none.txt:4:4: note: no $ beside ! [no-cash-by-bang]\n"
+              "3 files checked, 1 clean, 3 diagnostics\n");
+    EXPECT_EQ(ScratchFolder::Read("levels/deep/bad.txt"), before);
+    // A note alone leaves the exit status 0.
+    run = RunTool({"check", "levels/none.txt"});
+    EXPECT_EQ(run.status, 0);
+    // Too few is about the file as a whole, after the built-in diagnostics.
+    run = RunTool({"check", "--ignore=closed-border", "levels/empty.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "levels/empty.txt:1:1: warning: missing lines: the file holds 0 of 13 rows (the "
+              "rest written as '-')\n"
+              "levels/empty.txt: error: exactly one P [one-player]\n"
+              "1 file checked, 0 clean, 2 diagnostics\n");
+    // A file keeps its first 100 team findings, as it does the built-in ones.
+    WriteToml(folder, "many.toml",
+              "[[rule]]\nname = \"nothing\"\ntype = \"area\"\nkinds = \"$\"\n"
+              "message = \"m\"\nseverity = \"note\"\n");
+    run = RunTool({"check", "--config=many.toml", "levels/good.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 102);
+    EXPECT_NE(run.out.find("levels/good.txt: note: 238 more diagnostics not shown (the first "
+                           "100 are)\n1 file checked, 0 clean, 338 diagnostics\n"),
+              std::string::npos);
+}
+
+TEST(TeamRules, SelectIgnoreAndPatterns) {
+    ScratchFolder folder;
+    WriteToml(folder, "korridon.toml",
+              "ignore = [\"lower-case\"]\n"
+              "[per-file-ignores]\n"
+              "\"old/*.txt\" = [\"closed-border\", \"space\"]\n" +
+                  CONFIG + "files = [\"levels/**\"]\n");
+    std::filesystem::create_directories(folder.Path("old"));
+    std::filesystem::create_directories(folder.Path("levels"));
+    const Bytes odd = Level({{1, 1, 'c'}, {0, 4, '-'}, {2, 2, ' '}, {3, 3, '$'}, {4, 3, '!'}});
+    for (const char* name : {"old/a.txt", "levels/a.txt", "a.txt"}) {
+        folder.Write(name, odd);
+    }
+    const CInFolder in(folder.Root());
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        // lower-case ignored everywhere; old/ without the border and spaces; the note rule only
+        // in levels/.
+        {{"old/a.txt", "levels/a.txt", "a.txt"},
+         "old/a.txt: error: exactly one P [one-player]\n"
+         "levels/a.txt:3:3: warning: space (written as '-')\n"
+         "levels/a.txt: error: exactly one P [one-player]\n"
+         "levels/a.txt:5:1: warning: closed border [closed-border]\n"
+         "levels/a.txt:4:4: note: no $ beside ! [no-cash-by-bang]\n"
+         "a.txt:3:3: warning: space (written as '-')\n"
+         "a.txt: error: exactly one P [one-player]\n"
+         "a.txt:5:1: warning: closed border [closed-border]\n"
+         "3 files checked, 0 clean, 8 diagnostics\n"},
+        // --select in place of the config's, its ignore still applying.
+        {{"--select=one-player,space,lower-case", "a.txt"},
+         "a.txt:3:3: warning: space (written as '-')\n"
+         "a.txt: error: exactly one P [one-player]\n"
+         "1 file checked, 0 clean, 2 diagnostics\n"},
+        {{"--ignore", "one-player,space", "a.txt"},
+         "a.txt:5:1: warning: closed border [closed-border]\n"
+         "1 file checked, 0 clean, 1 diagnostic\n"},
+        {{"--isolated", "a.txt"},
+         "a.txt:2:2: warning: lower-case 'c' (written as 'C')\n"
+         "a.txt:3:3: warning: space (written as '-')\n"
+         "1 file checked, 0 clean, 2 diagnostics\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(run.err, "") << c.args[0];
+    }
+    // --config for every level, patterns relative to its folder; --isolated takes no name.
+    WriteToml(folder, "old/only.toml", CONFIG + "files = [\"a.txt\"]\n");
+    ToolRun run = RunTool(
+        {"check", "--config", "old/only.toml", "--select=one-player", "a.txt", "old/a.txt"});
+    EXPECT_EQ(run.out,
+              "a.txt: error: exactly one P [one-player]\n"
+              "old/a.txt: error: exactly one P [one-player]\n"
+              "2 files checked, 0 clean, 2 diagnostics\n");
+    run = RunTool({"check", "--isolated", "--config", "old/only.toml", "a.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "korridon-map check: --isolated takes no config, and --config names one "
+              "(try 'korridon-map check --help')\n");
+    run = RunTool({"check", "--ignore=one-playr", "a.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "korridon-map check: unknown rule 'one-playr' in --ignore (try "
+              "'korridon-map check --help')\n");
+    // The team's names are known only where a config is taken.
+    EXPECT_EQ(RunTool({"check", "--isolated", "--select=one-player", "a.txt"}).status, 2);
+}
+
+TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Path("levels"));
+    folder.Write("levels/a.txt", Level({{1, 1, 'P'}}));
+    WriteToml(folder, "korridon.toml",
+              "[[rule]]\nname = \"walls\"\ntype = \"border\"\nkinds = \"#x\"\n"
+              "message = \"m\"\n");
+    const CInFolder in(folder.Root());
+    for (const std::string format : {"text", "json", "sarif", "github", "gitlab"}) {
+        const ToolRun run = RunTool({"check", "--format=" + format, "levels/a.txt"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "") << format;
+        EXPECT_EQ(run.err,
+                  "korridon.toml:4:11: error: 'x' is not a kind: kinds are named by "
+                  "their map characters - . P C # ! $\n");
+    }
+    folder.Write("big.toml", B(std::string(MAX_CONFIG_BYTES + 1, '#')));
+    ToolRun run = RunTool({"check", "--config=big.toml", "levels/a.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "big.toml: error: larger than 1 MiB\n");
+    run = RunTool({"check", "--config=gone.toml", "levels/a.txt"});
+    EXPECT_EQ(run.err, "gone.toml: error: cannot read: No such file or directory\n");
+    // With the config mended, the level is checked; the config is found from any working folder.
+    WriteToml(folder, "korridon.toml",
+              "[[rule]]\nname = \"walls\"\ntype = \"border\"\nkinds = \"#\"\n"
+              "message = \"m\"\n");
+    const CInFolder inLevels(folder.Path("levels"));
+    EXPECT_EQ(RunTool({"check", "a.txt"}).status, 0);
+}
+
+}  // namespace
