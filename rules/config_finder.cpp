@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,9 @@ bool CConfigFinder::Load(int fdFile, int nOpenError, const std::string& folder,
     if (!ReadRuleConfig(text, m_builtIn, config->rules, problem.error)) {
         return false;
     }
+    config->bPatterns = !config->rules.perFileIgnores.empty() ||
+                        std::any_of(config->rules.rules.begin(), config->rules.rules.end(),
+                                    [](const TeamRule& rule) { return !rule.files.empty(); });
     m_configs.push_back(std::move(config));
     return true;
 }
@@ -122,6 +126,15 @@ bool CConfigFinder::Find(const std::string& levelPath, int32_t& nConfig, ConfigP
                          std::vector<std::string>& notes) {
     if (m_bOnly) {
         nConfig = 0;
+        return true;
+    }
+    // Levels come folder by folder: one named as the last one's is not looked up again.
+    const size_t nSlash = levelPath.rfind('/');
+    const std::string_view given = nSlash == std::string::npos
+                                       ? std::string_view()
+                                       : std::string_view(levelPath).substr(0, nSlash + 1);
+    if (m_nLastGiven != -2 && given == m_lastGiven) {
+        nConfig = m_nLastGiven;
         return true;
     }
     // Up from the level's folder by name, as the path was given: each folder is opened once and
@@ -164,6 +177,8 @@ bool CConfigFinder::Find(const std::string& levelPath, int32_t& nConfig, ConfigP
         m_folders.emplace(each, nFound);
     }
     nConfig = nFound;
+    m_lastGiven.assign(given);
+    m_nLastGiven = nFound;
     return true;
 }
 

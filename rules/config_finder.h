@@ -20,6 +20,7 @@ struct LoadedConfig {
     std::string shownPath;  // as messages name it: relative to the working folder when below it
     std::string folder;     // absolute, with "." and ".." folded: patterns are relative to it
     RuleConfig rules;
+    bool bPatterns = false;  // a rule's files or a per-file ignore: each level chooses its rules
 };
 
 // A config that cannot be used: where and why. nLine 0: the file as a whole.
@@ -66,4 +67,7 @@ class CConfigFinder {
     bool m_bOnly = false;
     std::vector<std::unique_ptr<LoadedConfig>> m_configs;
     std::map<std::string, int32_t, std::less<>> m_folders;
+    // The folder part of the last level's path as given, and its result.
+    std::string m_lastGiven;
+    int32_t m_nLastGiven = -2;
 };

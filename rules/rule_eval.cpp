@@ -2,136 +2,255 @@
 // rule or an ignore applies to.
 
 #include <algorithm>
+#include <bit>
 
 #include "team_rules.h"
 
 namespace {
 
-bool Has(KindSet kinds, uint8_t kind) {
-    return ((kinds >> kind) & 1U) != 0;
-}
+using Rows = std::array<uint32_t, FIELD_ROWS>;
 
-uint8_t At(const Field& field, int32_t col, int32_t row) {
-    return field[static_cast<size_t>(row)][static_cast<size_t>(col)];
-}
+constexpr uint32_t ROW_MASK = (uint32_t{1} << FIELD_COLS) - 1;
 
-void Count(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
-    int64_t nFound = 0;
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        for (int32_t col = 0; col < FIELD_COLS; ++col) {
-            if (Has(rule.kinds, At(field, col, row)) && ++nFound == rule.nAtMost + 1 &&
-                rule.nAtMost >= 0) {
-                findings.push_back({col, row});  // the first cell too many
+Rows Union(const KindMasks& masks, KindSet kinds) {
+    Rows rows{};
+    for (uint8_t kind = 0; kind < KIND_COUNT; ++kind) {
+        if (((kinds >> kind) & 1U) != 0) {
+            for (size_t row = 0; row < rows.size(); ++row) {
+                rows[row] |= masks.kinds[kind][row];
             }
+        }
+    }
+    return rows;
+}
+
+// Where the findings go: the cells, or only their count.
+struct Sink {
+    std::vector<CellFinding>* pCells;
+    int64_t nCount = 0;
+    void Add(int32_t col, int32_t row) {
+        ++nCount;
+        if (pCells != nullptr) {
+            pCells->push_back({col, row});
+        }
+    }
+};
+
+// The cells of the set, in reading order.
+void AddCells(const Rows& cells, Sink& findings) {
+    for (size_t row = 0; row < cells.size(); ++row) {
+        if (findings.pCells == nullptr) {
+            findings.nCount += std::popcount(cells[row]);
+            continue;
+        }
+        for (uint32_t bits = cells[row]; bits != 0; bits &= bits - 1) {
+            findings.Add(std::countr_zero(bits), static_cast<int32_t>(row));
+        }
+    }
+}
+
+// The cells beside (left, right, above, below) any cell of the set.
+Rows Beside(const Rows& cells) {
+    Rows beside{};
+    for (size_t row = 0; row < cells.size(); ++row) {
+        uint32_t bits = ((cells[row] << 1) | (cells[row] >> 1)) & ROW_MASK;
+        if (row > 0) {
+            bits |= cells[row - 1];
+        }
+        if (row + 1 < cells.size()) {
+            bits |= cells[row + 1];
+        }
+        beside[row] = bits;
+    }
+    return beside;
+}
+
+void Count(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
+    const Rows cells = Union(masks, rule.kinds);
+    int64_t nFound = 0;
+    for (const uint32_t bits : cells) {
+        nFound += std::popcount(bits);
+    }
+    if (rule.nAtMost >= 0 && nFound > rule.nAtMost) {
+        // The first cell too many: the (at-most + 1)th in reading order.
+        int64_t nBefore = rule.nAtMost;
+        for (size_t row = 0; row < cells.size(); ++row) {
+            const int nInRow = std::popcount(cells[row]);
+            if (nBefore >= nInRow) {
+                nBefore -= nInRow;
+                continue;
+            }
+            uint32_t bits = cells[row];
+            for (; nBefore > 0; --nBefore) {
+                bits &= bits - 1;
+            }
+            findings.Add(std::countr_zero(bits), static_cast<int32_t>(row));
+            break;
         }
     }
     if (nFound < rule.nAtLeast) {
-        findings.push_back({-1, -1});
+        findings.Add(-1, -1);
     }
 }
 
-void Border(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        const bool bEdgeRow = row == 0 || row == FIELD_ROWS - 1;
-        for (int32_t col = 0; col < FIELD_COLS; col += bEdgeRow ? 1 : FIELD_COLS - 1) {
-            if (!Has(rule.kinds, At(field, col, row))) {
-                findings.push_back({col, row});
-            }
-        }
+void Border(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
+    const Rows allowed = Union(masks, rule.kinds);
+    Rows wrong{};
+    constexpr uint32_t SIDES = 1U | (1U << (FIELD_COLS - 1));
+    for (size_t row = 0; row < wrong.size(); ++row) {
+        const uint32_t edge = row == 0 || row + 1 == wrong.size() ? ROW_MASK : SIDES;
+        wrong[row] = edge & ~allowed[row];
     }
+    AddCells(wrong, findings);
 }
 
-void Neighbours(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        for (int32_t col = 0; col < FIELD_COLS; ++col) {
-            if (!Has(rule.kinds, At(field, col, row))) {
-                continue;
-            }
-            const bool bBeside =
-                (col > 0 && Has(rule.other, At(field, col - 1, row))) ||
-                (col + 1 < FIELD_COLS && Has(rule.other, At(field, col + 1, row))) ||
-                (row > 0 && Has(rule.other, At(field, col, row - 1))) ||
-                (row + 1 < FIELD_ROWS && Has(rule.other, At(field, col, row + 1)));
-            if (bBeside) {
-                findings.push_back({col, row});
-            }
-        }
+void Neighbours(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
+    const Rows cells = Union(masks, rule.kinds);
+    const Rows beside = Beside(Union(masks, rule.other));
+    Rows wrong{};
+    for (size_t row = 0; row < wrong.size(); ++row) {
+        wrong[row] = cells[row] & beside[row];
     }
+    AddCells(wrong, findings);
 }
 
-void Area(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
+void Area(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
+    const Rows allowed = Union(masks, rule.kinds);
+    const uint32_t columns =
+        (ROW_MASK >> (FIELD_COLS - 1 - rule.nLastCol)) & ~((uint32_t{1} << rule.nFirstCol) - 1);
+    Rows wrong{};
     for (int32_t row = rule.nFirstRow; row <= rule.nLastRow; ++row) {
-        for (int32_t col = rule.nFirstCol; col <= rule.nLastCol; ++col) {
-            if (!Has(rule.kinds, At(field, col, row))) {
-                findings.push_back({col, row});
-            }
-        }
+        wrong[static_cast<size_t>(row)] = columns & ~allowed[static_cast<size_t>(row)];
     }
+    AddCells(wrong, findings);
 }
 
-// The editor's own flood fill over a map of the field in which the cells a path may stand on
-// (the starts and the kinds it passes through) are empty and every other cell a wall. Filling
-// from each start in turn visits each cell once in all: a start already filled returns at once.
-void Reach(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
-    Field ways{};
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        for (int32_t col = 0; col < FIELD_COLS; ++col) {
-            const uint8_t kind = At(field, col, row);
-            const bool bOpen = Has(rule.other, kind) || Has(rule.through, kind);
-            ways[static_cast<size_t>(row)][static_cast<size_t>(col)] =
-                bOpen ? CELL_EMPTY : CELL_HASH;
-        }
+// The runs of open cells in a row that hold a seed (seeds ⊆ open), filled towards both ends in
+// five doubling steps each, however many seeds and runs there are.
+uint32_t Runs(uint32_t open, uint32_t seeds) {
+    uint32_t up = seeds;
+    uint32_t down = seeds;
+    uint32_t openUp = open;
+    uint32_t openDown = open;
+    for (const int shift : {1, 2, 4, 8, 16}) {
+        up |= openUp & (up << shift);
+        openUp &= openUp << shift;
+        down |= openDown & (down >> shift);
+        openDown &= openDown >> shift;
     }
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        for (int32_t col = 0; col < FIELD_COLS; ++col) {
-            if (Has(rule.other, At(field, col, row))) {
-                FillFrom(ways, col, row);
-            }
+    return up | down;
+}
+
+// Every cell a path can stand on from a start, over whole runs of a row at a time: a row is
+// taken up again only when a row beside it reached new cells of it, and each run is reached
+// once, so the work is linear in the cells.
+Rows Reached(const Rows& starts, const Rows& open) {
+    Rows reached{};
+    Rows seeds = starts;
+    std::array<uint8_t, FIELD_ROWS> queue{};
+    std::array<bool, FIELD_ROWS> queued{};
+    size_t nHead = 0;
+    size_t nQueued = 0;
+    auto push = [&](size_t row) {
+        if (!queued[row]) {
+            queued[row] = true;
+            queue[(nHead + nQueued++) % FIELD_ROWS] = static_cast<uint8_t>(row);
         }
-    }
-    // A target is reached when it was filled itself, or beside a filled cell: a path may end on
-    // a kind it could not pass through.
-    auto filled = [&ways](int32_t col, int32_t row) {
-        return col >= 0 && col < FIELD_COLS && row >= 0 && row < FIELD_ROWS &&
-               At(ways, col, row) == CELL_DOT;
     };
-    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
-        for (int32_t col = 0; col < FIELD_COLS; ++col) {
-            if (!Has(rule.kinds, At(field, col, row))) {
-                continue;
-            }
-            const bool bReached = filled(col, row) || filled(col - 1, row) ||
-                                  filled(col + 1, row) || filled(col, row - 1) ||
-                                  filled(col, row + 1);
-            if (!bReached) {
-                findings.push_back({col, row});
+    for (size_t row = 0; row < seeds.size(); ++row) {
+        if (seeds[row] != 0) {
+            push(row);
+        }
+    }
+    while (nQueued > 0) {
+        const size_t row = queue[nHead];
+        nHead = (nHead + 1) % FIELD_ROWS;
+        --nQueued;
+        queued[row] = false;
+        const uint32_t added = Runs(open[row], seeds[row] & ~reached[row]) & ~reached[row];
+        seeds[row] = 0;
+        reached[row] |= added;
+        for (const size_t next : {row - 1, row + 1}) {
+            if (next < FIELD_ROWS) {
+                const uint32_t more = added & open[next] & ~reached[next];
+                if (more != 0) {
+                    seeds[next] |= more;
+                    push(next);
+                }
             }
         }
     }
+    return reached;
+}
+
+void Reach(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
+    const Rows starts = Union(masks, rule.other);
+    const Rows through = Union(masks, rule.through);
+    Rows open{};
+    for (size_t row = 0; row < open.size(); ++row) {
+        open[row] = starts[row] | through[row];
+    }
+    const Rows reached = Reached(starts, open);
+    // A target is reached when a path stands on it, or beside it: the last step may end on a
+    // kind a path could not pass through.
+    const Rows beside = Beside(reached);
+    const Rows targets = Union(masks, rule.kinds);
+    Rows wrong{};
+    for (size_t row = 0; row < wrong.size(); ++row) {
+        wrong[row] = targets[row] & ~(reached[row] | beside[row]);
+    }
+    AddCells(wrong, findings);
 }
 
 enum class Token : uint8_t { Char, One, Star, AnyRun, Folders };
 
-}  // namespace
-
-void EvaluateRule(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
+void Evaluate(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
     switch (rule.type) {
         case TeamRuleType::Count:
-            Count(rule, field, findings);
+            Count(rule, masks, findings);
             break;
         case TeamRuleType::Border:
-            Border(rule, field, findings);
+            Border(rule, masks, findings);
             break;
         case TeamRuleType::Neighbours:
-            Neighbours(rule, field, findings);
+            Neighbours(rule, masks, findings);
             break;
         case TeamRuleType::Area:
-            Area(rule, field, findings);
+            Area(rule, masks, findings);
             break;
         case TeamRuleType::Reach:
-            Reach(rule, field, findings);
+            Reach(rule, masks, findings);
             break;
     }
+}
+
+}  // namespace
+
+void MakeKindMasks(const Field& field, KindMasks& masks) {
+    masks = KindMasks{};
+    for (size_t row = 0; row < field.size(); ++row) {
+        for (size_t col = 0; col < field[row].size(); ++col) {
+            masks.kinds[field[row][col]][row] |= uint32_t{1} << col;
+        }
+    }
+}
+
+void EvaluateRule(const TeamRule& rule, const KindMasks& masks,
+                  std::vector<CellFinding>& findings) {
+    Sink sink{&findings};
+    Evaluate(rule, masks, sink);
+}
+
+int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks) {
+    Sink sink{nullptr};
+    Evaluate(rule, masks, sink);
+    return sink.nCount;
+}
+
+void EvaluateRule(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings) {
+    KindMasks masks;
+    MakeKindMasks(field, masks);
+    EvaluateRule(rule, masks, findings);
 }
 
 // The pattern as a small automaton, run on all its states at once: no backtracking, so a
@@ -223,7 +342,7 @@ bool MatchPattern(std::string_view pattern, std::string_view path) {
 std::string KindChars(KindSet kinds) {
     std::string text;
     for (uint8_t kind = 0; kind < KIND_COUNT; ++kind) {
-        if (Has(kinds, kind)) {
+        if (((kinds >> kind) & 1U) != 0) {
             text += KIND_CHARS[kind];
         }
     }

@@ -2,6 +2,7 @@
 // A team's own level rules: what korridon.toml holds (rules in a small vocabulary over the cell
 // kinds, and which rules apply to which files), its reader, and each rule's test of a field.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,9 +78,20 @@ struct CellFinding {
     int32_t nRow;
 };
 
+// The field as one set of cells for each kind, a row a word, bit c for column c: what the rules
+// test, made once for all the rules of a file.
+struct KindMasks {
+    std::array<std::array<uint32_t, FIELD_ROWS>, KIND_COUNT> kinds{};
+};
+void MakeKindMasks(const Field& field, KindMasks& masks);
+
 // Appends the places where the field breaks the rule, in reading order (row by row). Every rule
-// looks at each cell a fixed number of times.
+// takes a fixed number of steps for each row of the field, reach one for each run of cells it
+// reaches in a row.
+void EvaluateRule(const TeamRule& rule, const KindMasks& masks, std::vector<CellFinding>& findings);
 void EvaluateRule(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings);
+// How many findings EvaluateRule would append, without making them.
+int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks);
 
 // Whether path (relative, '/' between parts) matches the pattern: '*' any run of characters but
 // '/', '?' one character but '/', "**" any run of characters, '/' included ("**/" also none).

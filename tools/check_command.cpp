@@ -138,7 +138,7 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         // target hold it to ReadMap), so check needs no second read of them.
         ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
         team.BeginFile(nFile, path);
-        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings);
+        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, !options.bQuiet);
         ++nChecked;
         // The built-in rules that apply: the diagnostics of the others are neither shown nor
         // counted.

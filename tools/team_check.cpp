@@ -142,8 +142,16 @@ bool CTeamCheck::Enabled(std::string_view name, const LoadedConfig* pConfig,
 void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
     const int32_t nConfig = nFile < m_fileConfigs.size() ? m_fileConfigs[nFile] : -1;
     const LoadedConfig* pConfig = nConfig >= 0 ? &m_pFinder->Config(nConfig) : nullptr;
+    // Without patterns, the rules of a file are those of its config alone: the levels of one
+    // folder, which come one after another, choose them once.
+    const bool bPatterns = pConfig != nullptr && pConfig->bPatterns;
+    if (!bPatterns && m_bChosen && nConfig == m_nChosenConfig) {
+        return;
+    }
+    m_bChosen = true;
+    m_nChosenConfig = nConfig;
     const std::string pathInConfig =
-        pConfig != nullptr ? m_pFinder->PathInConfig(path, nConfig) : std::string();
+        bPatterns ? m_pFinder->PathInConfig(path, nConfig) : std::string();
     m_bAllBuiltIn = true;
     for (size_t i = 0; i < m_builtInOn.size(); ++i) {
         m_builtInOn[i] = Enabled(RuleName(static_cast<MapProblem>(i)), pConfig, pathInConfig);
@@ -166,15 +174,24 @@ void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
 }
 
 void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                          std::vector<TeamFinding>& findings) {
+                          std::vector<TeamFinding>& findings, bool bKeep) {
     findings.clear();
     m_lineEnds.clear();
     m_nNotKept = 0;
     m_bSerious = false;
     bool bPlaced = false;
+    if (!m_fileRules.empty()) {
+        MakeKindMasks(field, m_masks);
+    }
     for (const TeamRule* pRule : m_fileRules) {
+        if (!bKeep) {
+            const int64_t nFound = CountRuleFindings(*pRule, m_masks);
+            m_nNotKept += nFound;
+            m_bSerious = m_bSerious || (nFound > 0 && pRule->severity != TeamSeverity::Note);
+            continue;
+        }
         m_cells.clear();
-        EvaluateRule(*pRule, field, m_cells);
+        EvaluateRule(*pRule, m_masks, m_cells);
         m_bSerious = m_bSerious || (!m_cells.empty() && pRule->severity != TeamSeverity::Note);
         for (const CellFinding& cell : m_cells) {
             // As many as the built-in diagnostics a file keeps; the others are counted.

@@ -57,8 +57,9 @@ class CTeamCheck {
 
     // The team's findings in the file begun, rule by rule, each in reading order, the first
     // MAX_DIAGNOSTICS_KEPT of them; the views point into the bytes.
+    // bKeep false: only counted (NotKept), for a summary alone.
     void Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                  std::vector<TeamFinding>& findings);
+                  std::vector<TeamFinding>& findings, bool bKeep = true);
     // Of the last Evaluate: the findings beyond those kept, and whether any finding, kept or not,
     // is of severity warning or error.
     int64_t NotKept() const { return m_nNotKept; }
@@ -75,10 +76,13 @@ class CTeamCheck {
     std::vector<std::string> m_ignore;
     std::vector<const TeamRule*> m_rules;
 
+    bool m_bChosen = false;
+    int32_t m_nChosenConfig = -1;
     std::vector<bool> m_builtInOn;
     bool m_bAllBuiltIn = true;
     std::vector<const TeamRule*> m_fileRules;
     std::vector<CellFinding> m_cells;
+    KindMasks m_masks;
     CellPlaces m_places{};
     std::unordered_map<size_t, size_t> m_lineEnds;
     int64_t m_nNotKept = 0;

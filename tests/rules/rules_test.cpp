@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "team_rules.h"
@@ -312,6 +313,66 @@ TEST(RuleEval, ReachFromAnyStartThroughTheGivenKinds) {
     empty[0][0] = CELL_P;
     empty[12][25] = CELL_C;
     EXPECT_EQ(Places("type='reach'\nfrom='P'\nto='C'\nthrough='-'\n", empty), Cells{});
+}
+
+// The editor's own flood fill, from every start over the open cells, as the measure of reach.
+std::vector<std::pair<int32_t, int32_t>> ReachByFill(const Field& field, KindSet from, KindSet to,
+                                                     KindSet through) {
+    Field ways{};
+    for (size_t row = 0; row < FIELD_ROWS; ++row) {
+        for (size_t col = 0; col < FIELD_COLS; ++col) {
+            const uint8_t kind = field[row][col];
+            ways[row][col] = (((from | through) >> kind) & 1U) != 0 ? CELL_EMPTY : CELL_HASH;
+        }
+    }
+    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+        for (int32_t col = 0; col < FIELD_COLS; ++col) {
+            if (((from >> field[static_cast<size_t>(row)][static_cast<size_t>(col)]) & 1U) != 0) {
+                FillFrom(ways, col, row);
+            }
+        }
+    }
+    auto filled = [&ways](int32_t col, int32_t row) {
+        return col >= 0 && col < FIELD_COLS && row >= 0 && row < FIELD_ROWS &&
+               ways[static_cast<size_t>(row)][static_cast<size_t>(col)] == CELL_DOT;
+    };
+    std::vector<std::pair<int32_t, int32_t>> unreached;
+    for (int32_t row = 0; row < FIELD_ROWS; ++row) {
+        for (int32_t col = 0; col < FIELD_COLS; ++col) {
+            const bool bTarget =
+                ((to >> field[static_cast<size_t>(row)][static_cast<size_t>(col)]) & 1U) != 0;
+            if (bTarget && !filled(col, row) && !filled(col - 1, row) && !filled(col + 1, row) &&
+                !filled(col, row - 1) && !filled(col, row + 1)) {
+                unreached.emplace_back(col, row);
+            }
+        }
+    }
+    return unreached;
+}
+
+TEST(RuleEval, ReachAgreesWithTheEditorsFloodFill) {
+    std::mt19937 rng(31);
+    for (int n = 0; n < 2000; ++n) {
+        Field field{};
+        const auto nKinds = static_cast<uint32_t>(2 + rng() % 5);  // from open fields to mazes of few kinds
+        for (auto& row : field) {
+            for (uint8_t& cell : row) {
+                cell = static_cast<uint8_t>(rng() % nKinds);
+            }
+        }
+        TeamRule rule;
+        rule.type = TeamRuleType::Reach;
+        rule.other = static_cast<KindSet>(1U << (rng() % nKinds));
+        rule.kinds = static_cast<KindSet>(1U + rng() % 127);
+        rule.through = static_cast<KindSet>(rng() % 128);
+        std::vector<CellFinding> findings;
+        EvaluateRule(rule, field, findings);
+        Cells places;
+        for (const CellFinding& f : findings) {
+            places.emplace_back(f.nCol, f.nRow);
+        }
+        ASSERT_EQ(places, ReachByFill(field, rule.other, rule.kinds, rule.through)) << n;
+    }
 }
 
 TEST(RulePattern, Globs) {
