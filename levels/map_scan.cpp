@@ -301,29 +301,14 @@ std::string DiagnosticMessage(const MapDiagnostic& d) {
                : text;
 }
 
-static_assert(std::size(MAP_RULE_TEXTS) == static_cast<size_t>(LAST_MAP_PROBLEM) + 1,
-              "one rule for each kind of diagnostic");
-
-const char* RuleName(MapProblem problem) {
-    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].name;
-}
-
-const char* RuleSummary(MapProblem problem) {
-    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].summary;
-}
-
-const char* RuleFix(MapProblem problem) {
-    return MAP_RULE_TEXTS[static_cast<size_t>(problem)].fix;
-}
-
-std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& d) {
-    return path +
-           Printf(":%lld:%lld: %s: ", static_cast<long long>(d.nLine),
-                  static_cast<long long>(d.nColumn), TEXT_DIAG_PREFIX) +
-           DiagnosticMessage(d) + "\n";
-}
-
-std::string FormatNotShown(const std::string& path, int64_t nNotShown) {
-    return path + Printf(TEXT_NOT_SHOWN, static_cast<long long>(nNotShown),
-                         nNotShown == 1 ? "" : "s", MAX_DIAGNOSTICS_KEPT);
+std::string FormatDiagnostic(std::string_view path, const MapDiagnostic& d) {
+    const RuleInfo& rule = BuiltinRules()[RuleIndex(d.problem)];
+    std::string line(path);
+    line += Printf(":%lld:%lld: %s: ", static_cast<long long>(d.nLine),
+                   static_cast<long long>(d.nColumn), SeverityWord(rule.severity));
+    line += DiagnosticMessage(d);
+    line += " [";
+    line += rule.name;
+    line += "]\n";
+    return line;
 }

@@ -6,25 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field.h"
 #include "map_file.h"
-
-enum class MapProblem {
-    CutShort,       // a cell byte outside the grid: it and the rest of the file are not read
-    LfOnly,         // LF without CR: a text editor sees a line end, the reader does not
-    CrOnly,         // CR without LF
-    LowerCase,      // "p" or "c"
-    Space,          // reads as empty, written as "-"
-    Control,        // ignored bytes below 32 other than CR and the LF of CR LF
-    Unknown,        // cell bytes that read as empty
-    ShortLine,      // a row ended with fewer than 26 cells
-    MissingLines,   // the file ended before its 13th row
-    NoLineEnd,      // the file's last row has no line end
-    ExtraLineEnd,   // line ends after the 13th row
-    ByteOrderMark,  // a UTF-8 byte-order mark at the start
-};
+#include "rules.h"
 
 // The first bytes of a run that a diagnostic names, and the most one keeps.
 constexpr size_t MAX_VALUES_SHOWN = 8;
@@ -58,7 +45,7 @@ struct MapScan {
     std::vector<MapDiagnostic> diagnostics;
     int64_t nDiagnostics = 0;  // all of them, the ones not kept too
     // All of them by kind, so that a caller that leaves some kinds out can count the rest.
-    std::array<int64_t, 12> nByProblem{};
+    std::array<int64_t, MAP_PROBLEM_COUNT> nByProblem{};
     // The scanner's own read of the bytes, by the editor reader's rules: the field, how the read
     // ended and, on CutShort, the offset of the byte that ended it.
     Field field{};
@@ -73,24 +60,6 @@ void ScanMap(const uint8_t* pData, size_t nSize, size_t nKeep, MapScan& scan);
 // The message after "warning: ".
 std::string DiagnosticMessage(const MapDiagnostic& diagnostic);
 
-// The stable name of a kind of diagnostic, as the structured reports and the man page give it:
-// "short-line". A name once released is never changed or reused.
-const char* RuleName(MapProblem problem);
-
-// One line on what the kind of diagnostic is, for the rules of a SARIF report.
-const char* RuleSummary(MapProblem problem);
-
-// What normalize does about it, or nullptr where it does nothing (a cut read, which it refuses).
-const char* RuleFix(MapProblem problem);
-
-// The kinds in the order of MapProblem, for the lists of rules.
-constexpr MapProblem LAST_MAP_PROBLEM = MapProblem::ByteOrderMark;
-static_assert(static_cast<size_t>(LAST_MAP_PROBLEM) + 1 ==
-                  std::tuple_size_v<decltype(MapScan::nByProblem)>,
-              "a count for every kind");
-
-// "FILE:LINE:COLUMN: warning: MESSAGE\n", with the path's bytes as they are.
-std::string FormatDiagnostic(const std::string& path, const MapDiagnostic& diagnostic);
-
-// "FILE: note: N more diagnostics not shown\n", for the diagnostics of a file that were not kept.
-std::string FormatNotShown(const std::string& path, int64_t nNotShown);
+// "FILE:LINE:COLUMN: warning: MESSAGE [RULE]\n", with the path's bytes as they are: the text
+// format's line, the severity and the rule's name from BuiltinRules().
+std::string FormatDiagnostic(std::string_view path, const MapDiagnostic& diagnostic);

@@ -37,6 +37,7 @@ tests_for() {
         tiled/* | tools/export_command.* | tools/import_command.*)
             echo tiled_tests tiled_tools_tests ;;
         tools/* | levels/* | pictures/* | output/*) echo tools_tests tiled_tests tools_git_tests ;;
+        text/*) echo text_tests tools_tests tiled_tests tiled_tools_tests ;;
         *) echo "mutants.sh: no tests are known for $1" >&2; return 1 ;;
     esac
 }

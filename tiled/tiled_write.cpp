@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "text_codec.h"
 #include "tiled_map.h"
 #include "tiled_texts.h"
 
@@ -123,47 +124,6 @@ void WriteTsx(const TiledSheet& sheet, std::vector<uint8_t>& bytes) {
     tileset.append_attribute("version") = TILED_FORMAT_VERSION;
     AppendTilesetBody(tileset, sheet);
     SaveXml(document, bytes);
-}
-
-bool IsUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        size_t n = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            n = 0;
-            code = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            code = c & 0x1Fu;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            code = c & 0x0Fu;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            code = c & 0x07u;
-        } else {
-            return false;
-        }
-        if (n > 0 && i + n >= text.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= n; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = code << 6 | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-        static constexpr uint32_t MIN_OF_LENGTH[] = {0, 0x80, 0x800, 0x10000};
-        if (code < MIN_OF_LENGTH[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        i += n + 1;
-    }
-    return true;
 }
 
 // A JSON object laid out as Tiled lays it out: one member a line, by name, the closing brace on

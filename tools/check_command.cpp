@@ -17,7 +17,7 @@
 static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
 
 bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
-                   std::string* pReason) {
+                   std::string* pReason, std::string (*ShownName)(std::string_view)) {
     const int e = ReadFileBytes(path.c_str(), bytes);
     if (e == 0) {
         return true;
@@ -25,11 +25,12 @@ bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FI
     if (pReason != nullptr) {
         *pReason = e == READ_TOO_LARGE ? TEXT_TOO_LARGE_REASON : std::strerror(e);
     }
+    const std::string name = ShownName != nullptr ? ShownName(path) : path;
     std::fprintf(err, "%s: ", TOOL_NAME);
     if (e == READ_TOO_LARGE) {
-        std::fprintf(err, TEXT_TOO_LARGE, path.c_str());
+        std::fprintf(err, TEXT_TOO_LARGE, name.c_str());
     } else {
-        std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(e));
+        std::fprintf(err, TEXT_CANNOT_READ, name.c_str(), std::strerror(e));
     }
     return false;
 }
@@ -88,21 +89,26 @@ int ReportOutOfMemory(std::FILE* err) {
 
 void ReportUnreadable(CReport& report, const std::string& path, const std::string& reason) {
     const std::string message = Printf(TEXT_UNREADABLE_MESSAGE, reason.c_str());
-    report.Add(Finding{path, 0, 0, {}, RULE_UNREADABLE, message});
+    report.Add(Finding{path, 0, 0, 0, {}, RuleIndex(FileRule::Unreadable), message});
 }
 
 namespace {
 
-// The text format's line for a team rule's finding.
-void PrintTeamFinding(std::FILE* out, const std::string& path, const TeamFinding& finding) {
-    std::fputs(path.c_str(), out);
-    if (finding.nLine > 0) {
-        std::fprintf(out, ":%lld:%lld", static_cast<long long>(finding.nLine),
-                     static_cast<long long>(finding.nColumn));
+// The rules of the run's reports: the built-in ones, then the team's.
+std::vector<RuleInfo> RunRules(const CTeamCheck& team) {
+    const std::span<const RuleInfo> builtIn = BuiltinRules();
+    std::vector<RuleInfo> rules(builtIn.begin(), builtIn.end());
+    for (const TeamRule* pRule : team.Rules()) {
+        static constexpr Severity SEVERITIES[] = {Severity::Note, Severity::Warning,
+                                                  Severity::Error};
+        rules.push_back(RuleInfo{pRule->name,
+                                 pRule->message,
+                                 pRule->message,
+                                 pRule->help.empty() ? pRule->message : pRule->help,
+                                 {},
+                                 SEVERITIES[static_cast<size_t>(pRule->severity)]});
     }
-    std::fputs(": ", out);
-    std::fprintf(out, TEXT_TEAM_FINDING, TeamSeverityWord(finding.pRule->severity),
-                 finding.pRule->message.c_str(), finding.pRule->name.c_str());
+    return rules;
 }
 
 int Check(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
@@ -117,9 +123,10 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
     bool bFound = false;  // a finding of severity warning or error
-    // The structured formats write as they go, the text format as it always has.
-    const std::unique_ptr<CReport> report =
-        options.format == ReportFormat::Text ? nullptr : MakeReport(options.format, "check", out);
+    const std::vector<RuleInfo> rules = RunRules(team);
+    const size_t nFirstTeamRule = BuiltinRules().size();
+    const std::unique_ptr<CReport> report = options.pFormat->Make(ReportSetup{"check", rules, out});
+    const bool bLineText = report->WantsLineText();
     // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
     MapScan scan;
@@ -127,32 +134,26 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     std::string reason;
     for (size_t nFile = 0; nFile < files.size(); ++nFile) {
         const std::string& path = files[nFile];
-        if (!ReadInputFile(path, bytes, err, &reason)) {
+        if (!ReadInputFile(path, bytes, err, &reason, options.pFormat->ShownName)) {
             ++nUnreadable;
-            if (report) {
-                ReportUnreadable(*report, path, reason);
-            }
+            ReportUnreadable(*report, path, reason);
             continue;
         }
         // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
         // target hold it to ReadMap), so check needs no second read of them.
         ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
         team.BeginFile(nFile, path);
-        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, !options.bQuiet);
+        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, !options.bQuiet,
+                      bLineText);
         ++nChecked;
         // The built-in rules that apply: the diagnostics of the others are neither shown nor
         // counted.
         int64_t nFileDiagnostics = scan.nDiagnostics;
-        int64_t nKeptShown = static_cast<int64_t>(scan.diagnostics.size());
         if (!team.AllBuiltInApply()) {
             nFileDiagnostics = 0;
             for (size_t i = 0; i < scan.nByProblem.size(); ++i) {
-                nFileDiagnostics +=
-                    team.Applies(static_cast<MapProblem>(i)) ? scan.nByProblem[i] : 0;
+                nFileDiagnostics += team.Applies()[i] ? scan.nByProblem[i] : 0;
             }
-            nKeptShown =
-                std::count_if(scan.diagnostics.begin(), scan.diagnostics.end(),
-                              [&team](const MapDiagnostic& d) { return team.Applies(d.problem); });
         }
         bFound = bFound || nFileDiagnostics > 0 || team.SeriousFound();
         const int64_t nFindings =
@@ -164,29 +165,15 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         if (options.bQuiet) {
             continue;
         }
-        if (report) {
-            ReportScan(*report, path, bytes.data(), bytes.size(), scan);
-            continue;
-        }
-        const bool bCut = scan.read == MapRead::CutShort;
-        const size_t nInOrder = scan.diagnostics.size() - (bCut ? 1 : 0);
-        for (size_t i = 0; i < nInOrder; ++i) {
-            if (team.Applies(scan.diagnostics[i].problem)) {
-                std::fputs(FormatDiagnostic(path, scan.diagnostics[i]).c_str(), out);
-            }
-        }
-        const int64_t nNotShown = nFileDiagnostics - nKeptShown;
-        if (nNotShown > 0) {
-            std::fputs(FormatNotShown(path, nNotShown).c_str(), out);
-        }
-        if (bCut && team.Applies(scan.diagnostics.back().problem)) {
-            std::fputs(FormatDiagnostic(path, scan.diagnostics.back()).c_str(), out);
-        }
+        ReportScan(*report, path, bytes.data(), bytes.size(), scan,
+                   team.AllBuiltInApply() ? nullptr : team.Applies().data());
         for (const TeamFinding& finding : teamFindings) {
-            PrintTeamFinding(out, path, finding);
+            report->Add(Finding{path, finding.nLine, finding.nColumn, 0, finding.lineText,
+                                nFirstTeamRule + team.RuleIndex(finding.pRule),
+                                finding.pRule->message});
         }
         if (team.NotKept() > 0) {
-            std::fputs(FormatNotShown(path, team.NotKept()).c_str(), out);
+            ReportNotShown(*report, path, team.NotKept());
         }
     }
     std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,
@@ -195,16 +182,11 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         summary += Printf(TEXT_CHECK_UNREADABLE, nUnreadable);
     }
     const int status = nUnreadable > 0 ? EXIT_TROUBLE : (bFound ? EXIT_FOUND : EXIT_CLEAN);
-    if (report) {
-        const SummaryCount counts[] = {{"checked", nChecked},
-                                       {"clean", nClean},
-                                       {"diagnostics", nDiagnostics},
-                                       {"unreadable", nUnreadable}};
-        report->End(counts, summary, status);
-    } else {
-        std::fputs(summary.c_str(), out);
-        std::fputc('\n', out);
-    }
+    const SummaryCount counts[] = {{"checked", nChecked},
+                                   {"clean", nClean},
+                                   {"diagnostics", nDiagnostics},
+                                   {"unreadable", nUnreadable}};
+    report->End(counts, summary, status);
     if (FlushOut(out, err) != EXIT_CLEAN) {
         return EXIT_TROUBLE;
     }
@@ -222,26 +204,72 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options,
     }
 }
 
-bool TakeReportFormat(const std::string& word, ReportFormat& format, const char* context,
-                      std::FILE* err) {
-    if (ParseReportFormat(word, format)) {
+bool TakeReportFormat(const std::string& word, const ReportFormatInfo*& pFormat,
+                      const char* context, std::FILE* err) {
+    pFormat = FindReportFormat(word);
+    if (pFormat != nullptr) {
         return true;
     }
-    UsageError(err, std::string(TOOL_NAME) + " " + context, Quoted(TEXT_BAD_FORMAT, word));
+    UsageError(err, std::string(TOOL_NAME) + " " + context,
+               Printf(TEXT_BAD_FORMAT, word.c_str(), ReportFormatNames().c_str()));
     return false;
+}
+
+std::string FormatsHelp() {
+    std::string text = TEXT_HELP_FORMATS;
+    size_t nWidth = 0;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        nWidth = std::max(nWidth, std::strlen(format.name));
+    }
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        text += "  ";
+        text += format.name;
+        text += std::string(nWidth + 2 - std::strlen(format.name), ' ');
+        text += format.summary;
+        text += '\n';
+    }
+    return text;
+}
+
+const char* FormatOptionHelp() {
+    static const std::string help = [] {
+        std::string names = ReportFormatNames();
+        const std::string first = ReportFormats().front().name;
+        return names.replace(0, first.size(), first + " (the default)");
+    }();
+    return help.c_str();
 }
 
 namespace {
 
-constexpr OptionInfo CHECK_OPTIONS[] = {
+const OptionInfo CHECK_OPTIONS[] = {
     {"--quiet", nullptr, "print the summary line only"},
-    {"--format", "FORMAT", "text (the default), json, sarif, github or gitlab"},
+    {"--format", "FORMAT", FormatOptionHelp(), Completion::ReportFormat},
     {"--config", "FILE", "the team's rules from FILE for every level", Completion::AnyFile},
     {"--isolated", nullptr, "no team rules: the built-in rules alone"},
     {"--select", "RULE,...", "only these rules, built-in or the team's"},
     {"--ignore", "RULE,...", "not these rules"},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
+
+// The formats, then every rule with its severity and summary, from their tables.
+std::string CheckMoreHelp() {
+    std::string text = FormatsHelp() + "\n" + TEXT_HELP_RULES;
+    size_t nWidth = 0;
+    for (const RuleInfo& rule : BuiltinRules()) {
+        nWidth = std::max(nWidth, rule.name.size());
+    }
+    for (const RuleInfo& rule : BuiltinRules()) {
+        text += "  ";
+        text += rule.name;
+        text += std::string(nWidth + 2 - rule.name.size(), ' ');
+        const std::string severity = SeverityWord(rule.severity);
+        text += severity + std::string(std::strlen("warning") + 2 - severity.size(), ' ');
+        text += rule.summary;
+        text += '\n';
+    }
+    return text;
+}
 
 CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
     auto pQuiet = std::make_shared<bool>(false);
@@ -258,10 +286,10 @@ CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
         CheckOptions options;
         options.bQuiet = *pQuiet;
         options.team = *pTeam;
-        if (!TakeReportFormat(*pFormat, options.format, "check", err)) {
+        if (!TakeReportFormat(*pFormat, options.pFormat, "check", err)) {
             return EXIT_TROUBLE;
         }
-        if (options.bQuiet && options.format != ReportFormat::Text) {
+        if (options.bQuiet && !IsTextFormat(*options.pFormat)) {
             return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
         }
         if (options.team.bIsolated && !options.team.config.empty()) {
@@ -279,17 +307,18 @@ extern const CommandInfo CHECK_COMMAND = {
     "[--ignore RULE,...] FILE...",
     "report what would not survive opening and saving in the editor, and a team's level rules",
     "Reads each file as the editor does and prints one diagnostic a line,\n"
-    "FILE:LINE:COLUMN: warning: MESSAGE, for everything that opening and saving would change,\n"
-    "then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count from 1,\n"
-    "columns in bytes. --format=json, sarif, github or gitlab writes the same findings for\n"
-    "CI services and code review instead, files that cannot be read among them.\n"
+    "FILE:LINE:COLUMN: warning: MESSAGE [RULE], for everything that opening and saving would\n"
+    "change, then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count\n"
+    "from 1, columns in bytes. --format writes the same findings for CI services and code\n"
+    "review instead, files that cannot be read among them.\n"
     "A team's own rules come from the korridon.toml nearest to each level, in its folder or\n"
-    "one above it (or from --config FILE), and their findings follow the built-in ones:\n"
-    "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]. A korridon.toml in a folder that another\n"
-    "user owns or may write is not taken, with a note.",
+    "one above it (or from --config FILE); their findings follow the built-in ones, at the\n"
+    "cell that breaks them, with the team's severity. A korridon.toml in a folder that\n"
+    "another user owns or may write is not taken, with a note.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
     "0 when no rule found anything but notes, 1 on a finding of severity warning or error,\n"
     "2 when a file could not be read or a korridon.toml could not be used.",
     BindCheck,
+    CheckMoreHelp,
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "report_format.h"
 #include "text_format.h"
 #include "texts.h"
 
@@ -57,6 +58,7 @@ const char* Patterns(Completion completion) {
             return "tmx tmj json";
         case Completion::AnyFile:
             return "any";
+        case Completion::ReportFormat:
         case Completion::None:
             break;
     }
@@ -97,6 +99,13 @@ constexpr const char* COMPLETION_BODY =
     COMPREPLY=()
     if [[ -n ${words[$path]+set} ]]; then
         COMPREPLY=($(compgen -W "${words[$path]}" -- "$cur"))
+    elif [[ $cur == = && -n ${choices[$path $prev]+set} ]]; then
+        # --format=: bash splits the word at '=', and the value, still empty, follows it.
+        COMPREPLY=(${choices[$path $prev]})
+    elif [[ $prev == = && -n ${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]+set} ]]; then
+        COMPREPLY=($(compgen -W "${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]}" -- "$cur"))
+    elif [[ -n ${choices[$path $prev]+set} ]]; then
+        COMPREPLY=($(compgen -W "${choices[$path $prev]}" -- "$cur"))
     elif [[ -n ${values[$path $prev]+set} ]]; then
         if [[ -n ${values[$path $prev]} ]]; then
             _korridon_map_files "$cur" ${values[$path $prev]}
@@ -110,6 +119,16 @@ constexpr const char* COMPLETION_BODY =
 }
 complete -F _korridon_map korridon-map
 )";
+
+// The report formats' names, as completion offers them: "text json sarif github gitlab".
+std::string ReportFormatWords() {
+    std::string words;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        words += words.empty() ? "" : " ";
+        words += format.name;
+    }
+    return words;
+}
 
 }  // namespace
 
@@ -159,6 +178,9 @@ std::string CommandHelp(const CommandInfo& info) {
         row(HelpNames(option), option.help);
     }
     row("--help", TEXT_HELP_HELP);
+    if (info.MoreHelp != nullptr) {
+        text += info.MoreHelp();
+    }
     return text + "\nExit status: " + info.exitStatus + "\n";
 }
 
@@ -168,6 +190,7 @@ std::string BashCompletion() {
     std::map<std::string, std::string> words;
     std::map<std::string, std::string> options;
     std::map<std::string, std::string> values;
+    std::map<std::string, std::string> choices;
     std::map<std::string, std::string> operands;
     // Keys are the words typed so far, the tool's name first (bash has no empty key).
     const std::string tool = TOOL_NAME;
@@ -188,7 +211,11 @@ std::string BashCompletion() {
                 if (option.value != nullptr) {
                     std::string key = path;
                     key.append(" ").append(name);
-                    values[key] = Patterns(option.completion);
+                    if (option.completion == Completion::ReportFormat) {
+                        choices[key] = ReportFormatWords();
+                    } else {
+                        values[key] = Patterns(option.completion);
+                    }
                 }
             }
         }
@@ -203,5 +230,6 @@ std::string BashCompletion() {
         return text + "    )\n";
     };
     return std::string(COMPLETION_HEAD) + table("words", words) + table("options", options) +
-           table("values", values) + table("operands", operands) + COMPLETION_BODY;
+           table("values", values) + table("choices", choices) + table("operands", operands) +
+           COMPLETION_BODY;
 }

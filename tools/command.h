@@ -17,12 +17,13 @@ class Option;
 
 // What the shell offers to complete a value or an operand with.
 enum class Completion {
-    None,    // nothing: a number, a flag
-    Map,     // *.txt
-    Sheet,   // *.bmp
-    Png,     // *.png
-    Tiled,   // *.tmx, *.tmj, *.json
-    AnyFile  // every file
+    None,         // nothing: a number, a flag
+    Map,          // *.txt
+    Sheet,        // *.bmp
+    Png,          // *.png
+    Tiled,        // *.tmx, *.tmj, *.json
+    AnyFile,      // every file
+    ReportFormat  // the names in the table of report formats
 };
 
 struct OptionInfo {
@@ -58,6 +59,8 @@ struct CommandInfo {
     // Declares the command's options on its parser (with the helpers below) and returns what runs
     // once the arguments were read without a usage error.
     CommandRun (*Bind)(CLI::App& app, const CommandInfo& info);
+    // What the help says after the options, made from another table (check's rules); or nullptr.
+    std::string (*MoreHelp)() = nullptr;
 };
 
 // A group of commands under one word ("sheet"), with its line in the tool's list.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exit_status.h"
@@ -17,9 +18,11 @@
 
 // Reads one input file (or pipe, or device) whole, up to MAX_MAP_INPUT_BYTES. When it cannot,
 // says so on err, naming the file, and returns false.
-// pReason, when given, gets why (the text after "cannot read: ").
+// pReason, when given, gets why (the text after "cannot read: "); ShownName, when given, makes
+// the file's name as the message gives it (escaped beside a report for machines).
 bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
-                   std::string* pReason = nullptr);
+                   std::string* pReason = nullptr,
+                   std::string (*ShownName)(std::string_view) = nullptr);
 
 // What ReadMap makes of a file's bytes, and the diagnostics check reports for them: the first
 // MAX_DIAGNOSTICS_KEPT, then the cut one if the read was cut short. Returns false only when
@@ -47,23 +50,27 @@ int ReportOutOfMemory(std::FILE* err);
 
 struct CheckOptions {
     bool bQuiet = false;
-    ReportFormat format = ReportFormat::Text;
+    const ReportFormatInfo* pFormat = ReportFormats().data();  // text
     TeamCheckOptions team;
 };
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
              std::FILE* err);
 
-// A file that could not be read, as a finding of its own in a structured report.
+// A file that could not be read, as a finding of its own in a report.
 void ReportUnreadable(CReport& report, const std::string& path, const std::string& reason);
 
 // The format named by word, or a usage error of the command context ("check") on err.
-bool TakeReportFormat(const std::string& word, ReportFormat& format, const char* context,
-                      std::FILE* err);
+bool TakeReportFormat(const std::string& word, const ReportFormatInfo*& pFormat,
+                      const char* context, std::FILE* err);
+// --format's line in a command's help: "text (the default), json, sarif, github or gitlab".
+const char* FormatOptionHelp();
+// The formats with their summaries, for a command's help.
+std::string FormatsHelp();
 
 struct NormalizeOptions {
     bool bCheck = false;
     bool bForce = false;
-    ReportFormat format = ReportFormat::Text;  // of the --check report
+    const ReportFormatInfo* pFormat = ReportFormats().data();  // of the --check report: text
 };
 int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& options,
                  std::FILE* out, std::FILE* err);

@@ -6,6 +6,7 @@
 #include "output_file.h"
 #include "sheet_location.h"
 #include "sprite_sheet.h"
+#include "text_codec.h"
 #include "texts.h"
 #include "tiled_commands.h"
 #include "tiled_map.h"
@@ -33,8 +34,7 @@ std::string PathFrom(const std::string& output, const std::string& file) {
     if (ec) {
         return filePath.generic_string();
     }
-    const std::filesystem::path relative = filePath.lexically_relative(folder);
-    return relative.empty() ? filePath.generic_string() : relative.generic_string();
+    return LexicalRelative(filePath.string(), folder.string());
 }
 
 bool IsMapOutput(const std::string& output) {

@@ -29,10 +29,13 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
     Field field{};
     MapRead read = MapRead::Whole;
     MapScan scan;
-    // --check's report in a structured format; the text format prints as it goes.
+    // --check's report in a structured format; in the text format normalize says what it did,
+    // file by file, as it always has.
+    const bool bText = IsTextFormat(*options.pFormat);
     const std::unique_ptr<CReport> report =
-        options.format == ReportFormat::Text ? nullptr
-                                             : MakeReport(options.format, "normalize --check", out);
+        bText ? nullptr
+              : options.pFormat->Make(ReportSetup{"normalize --check", BuiltinRules(), out});
+    std::string (*const ShownName)(std::string_view) = options.pFormat->ShownName;
     long long nUnchanged = 0;
     long long nWouldChange = 0;
     long long nRefused = 0;
@@ -42,7 +45,7 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
         // Taken before the read, so that the save replaces only the file that was read.
         MapFileOrigin origin;
         static_cast<void>(StampMapFile(path.c_str(), origin));
-        if (!ReadInputFile(path, bytes, err, &reason)) {
+        if (!ReadInputFile(path, bytes, err, &reason, ShownName)) {
             status = EXIT_TROUBLE;
             ++nUnreadable;
             if (report) {
@@ -54,7 +57,7 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
         size_t nCutOffset = 0;
         if (!ReadMapBytes(bytes, field, read, nCutOffset)) {
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), std::strerror(ENOMEM));
+            std::fprintf(err, TEXT_CANNOT_READ, ShownName(path).c_str(), std::strerror(ENOMEM));
             status = EXIT_TROUBLE;
             ++nUnreadable;
             if (report) {
@@ -79,14 +82,20 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
                 }
             }
             std::fprintf(err, "%s: ", TOOL_NAME);
-            std::fprintf(err, TEXT_REFUSED, path.c_str());
+            std::fprintf(err, TEXT_REFUSED, ShownName(path).c_str());
             status = std::max(status, EXIT_FOUND);
             ++nRefused;
             continue;
         }
         if (options.bCheck) {
             if (report) {
-                report->Add(Finding{path, 0, 0, {}, RULE_WOULD_CHANGE, TEXT_WOULD_CHANGE_MESSAGE});
+                report->Add(Finding{path,
+                                    0,
+                                    0,
+                                    0,
+                                    {},
+                                    RuleIndex(FileRule::WouldChange),
+                                    TEXT_WOULD_CHANGE_MESSAGE});
             } else {
                 std::fprintf(out, TEXT_WOULD_CHANGE, path.c_str());
             }
@@ -128,10 +137,10 @@ int RunNormalize(const std::vector<std::string>& files, const NormalizeOptions& 
 
 namespace {
 
-constexpr OptionInfo NORMALIZE_OPTIONS[] = {
+const OptionInfo NORMALIZE_OPTIONS[] = {
     {"--check", nullptr, "change nothing; exit 1 when a file would change"},
     {"--force", nullptr, "also rewrite files whose read was cut short, dropping their tail"},
-    {"--format", "FORMAT", "--check's report: text (the default), json, sarif, github, gitlab"},
+    {"--format", "FORMAT", FormatOptionHelp(), Completion::ReportFormat},
 };
 constexpr OperandInfo NORMALIZE_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
@@ -144,10 +153,10 @@ CommandRun BindNormalize(CLI::App& app, const CommandInfo& info) {
     return [pOptions, pFormat](const std::vector<std::string>& files, std::FILE* out,
                                std::FILE* err) {
         NormalizeOptions options = *pOptions;
-        if (!TakeReportFormat(*pFormat, options.format, "normalize", err)) {
+        if (!TakeReportFormat(*pFormat, options.pFormat, "normalize", err)) {
             return EXIT_TROUBLE;
         }
-        if (options.format != ReportFormat::Text && !options.bCheck) {
+        if (!IsTextFormat(*options.pFormat) && !options.bCheck) {
             return UsageError(err, std::string(TOOL_NAME) + " normalize", TEXT_FORMAT_NEEDS_CHECK);
         }
         return RunNormalize(files, options, out, err);
@@ -163,11 +172,11 @@ extern const CommandInfo NORMALIZE_COMMAND = {
     "Rewrites each file as the editor saves it: 13 lines of 26 cells, each ended by CR LF.\n"
     "Files already in that form are left untouched. A file is replaced only once its new\n"
     "content is safely on disk; links are followed and permissions kept. With --check,\n"
-    "--format=json, sarif, github or gitlab reports the files that would change for CI\n"
-    "services and code review.",
+    "--format reports the files that would change for CI services and code review.",
     NORMALIZE_OPTIONS,
     NORMALIZE_OPERANDS,
     "0 when every file is in the written form, 1 when a file would change\n"
     "(--check) or was refused, 2 when a file could not be read or saved.",
     BindNormalize,
+    FormatsHelp,
 };

@@ -57,13 +57,15 @@ void PrintProblem(std::FILE* err, const ConfigProblem& problem) {
 
 std::vector<std::string_view> BuiltInRuleNames() {
     std::vector<std::string_view> names;
-    for (const ReportRule& rule : ReportRules()) {
+    for (const RuleInfo& rule : BuiltinRules()) {
         names.emplace_back(rule.name);
     }
     return names;
 }
 
-CTeamCheck::CTeamCheck() : m_builtInOn(static_cast<size_t>(LAST_MAP_PROBLEM) + 1, true) {}
+CTeamCheck::CTeamCheck() {
+    m_builtInOn.fill(true);
+}
 CTeamCheck::~CTeamCheck() = default;
 
 bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckOptions& options,
@@ -94,10 +96,13 @@ bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckO
                 std::fprintf(err, "%s: note: %s\n", TOOL_NAME, note.c_str());
             }
             if (m_fileConfigs[i] >= 0 && seen.insert(m_fileConfigs[i]).second) {
+                // A name that two configs define is one rule in the reports, the first's.
                 for (const TeamRule& rule : m_pFinder->Config(m_fileConfigs[i]).rules.rules) {
                     if (known.insert(rule.name).second) {
+                        m_names.emplace(rule.name, m_rules.size());
                         m_rules.push_back(&rule);
                     }
+                    m_ruleIndex.emplace(&rule, m_names.at(rule.name));
                 }
             }
         }
@@ -154,7 +159,7 @@ void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
         bPatterns ? m_pFinder->PathInConfig(path, nConfig) : std::string();
     m_bAllBuiltIn = true;
     for (size_t i = 0; i < m_builtInOn.size(); ++i) {
-        m_builtInOn[i] = Enabled(RuleName(static_cast<MapProblem>(i)), pConfig, pathInConfig);
+        m_builtInOn[i] = Enabled(BuiltinRules()[i].name, pConfig, pathInConfig);
         m_bAllBuiltIn = m_bAllBuiltIn && m_builtInOn[i];
     }
     m_fileRules.clear();
@@ -174,7 +179,7 @@ void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
 }
 
 void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                          std::vector<TeamFinding>& findings, bool bKeep) {
+                          std::vector<TeamFinding>& findings, bool bKeep, bool bLineText) {
     findings.clear();
     m_lineEnds.clear();
     m_nNotKept = 0;
@@ -201,7 +206,16 @@ void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize
             }
             TeamFinding finding;
             finding.pRule = pRule;
-            if (cell.nCol >= 0) {
+            if (cell.nCol >= 0 && !bLineText) {
+                if (!bPlaced) {
+                    FindCellPlaces(pData, nSize, m_places);
+                    bPlaced = true;
+                }
+                const CellPlace& place =
+                    m_places[static_cast<size_t>(cell.nRow)][static_cast<size_t>(cell.nCol)];
+                finding.nLine = place.nLine;
+                finding.nColumn = place.nColumn;
+            } else if (cell.nCol >= 0) {
                 // The places are worked out only for a file with a finding on a cell.
                 if (!bPlaced) {
                     FindCellPlaces(pData, nSize, m_places);

@@ -4,6 +4,7 @@
 // file after select, ignore and the per-file ignores, and the team's findings placed in the
 // file's own lines and columns.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -51,15 +52,17 @@ class CTeamCheck {
 
     // Chooses the rules of file i (the index into Prepare's files).
     void BeginFile(size_t nFile, const std::string& path);
-    // Whether the built-in rule applies to the file begun.
-    bool Applies(MapProblem problem) const { return m_builtInOn[static_cast<size_t>(problem)]; }
+    // Whether each built-in rule the scanner finds applies to the file begun, by MapProblem.
+    const std::array<bool, MAP_PROBLEM_COUNT>& Applies() const { return m_builtInOn; }
     bool AllBuiltInApply() const { return m_bAllBuiltIn; }
+    // The place in Rules() of the rule of a finding.
+    size_t RuleIndex(const TeamRule* pRule) const { return m_ruleIndex.at(pRule); }
 
     // The team's findings in the file begun, rule by rule, each in reading order, the first
     // MAX_DIAGNOSTICS_KEPT of them; the views point into the bytes.
-    // bKeep false: only counted (NotKept), for a summary alone.
+    // bKeep false: only counted (NotKept), for a summary alone; bLineText false: no lineText.
     void Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                  std::vector<TeamFinding>& findings, bool bKeep = true);
+                  std::vector<TeamFinding>& findings, bool bKeep = true, bool bLineText = true);
     // Of the last Evaluate: the findings beyond those kept, and whether any finding, kept or not,
     // is of severity warning or error.
     int64_t NotKept() const { return m_nNotKept; }
@@ -75,10 +78,12 @@ class CTeamCheck {
     std::vector<std::string> m_select;
     std::vector<std::string> m_ignore;
     std::vector<const TeamRule*> m_rules;
+    std::unordered_map<const TeamRule*, size_t> m_ruleIndex;
+    std::unordered_map<std::string_view, size_t> m_names;
 
     bool m_bChosen = false;
     int32_t m_nChosenConfig = -1;
-    std::vector<bool> m_builtInOn;
+    std::array<bool, MAP_PROBLEM_COUNT> m_builtInOn{};
     bool m_bAllBuiltIn = true;
     std::vector<const TeamRule*> m_fileRules;
     std::vector<CellFinding> m_cells;

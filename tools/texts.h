@@ -35,7 +35,8 @@ constexpr const char* TEXT_MISSING_VALUE = "option '%s' needs a value";
 constexpr const char* TEXT_NO_OPERAND = "no %s given";
 constexpr const char* TEXT_ONLY_ONE_OPERAND = "only one %s, got '%s' as well";
 constexpr const char* TEXT_EXTRA_OPERAND = "unexpected operand '%s'";
-constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (text, json, sarif, github or gitlab)";
+// The word, then the formats: "text, json, sarif, github or gitlab".
+constexpr const char* TEXT_BAD_FORMAT = "unknown format '%s' (%s)";
 constexpr const char* TEXT_QUIET_FORMAT = "--quiet is for the text format only";
 constexpr const char* TEXT_FORMAT_NEEDS_CHECK = "--format needs --check";
 constexpr const char* TEXT_BAD_SCALE = "scale '%s' is not a whole number from 1 to 16";
@@ -58,6 +59,9 @@ constexpr const char* TEXT_HELP_GROUP_OPTIONS =
     "\n"
     "  --help     show this help, or a command's help after the command\n";
 constexpr const char* TEXT_HELP_HELP = "show this help";
+// check's and normalize's help after the options, each with its list from the table.
+constexpr const char* TEXT_HELP_FORMATS = "\nFormats (--format):\n";
+constexpr const char* TEXT_HELP_RULES = "Rules (man korridon-map says more of each):\n";
 
 // korridon-map sheet: what the editor's loader makes of a sprite sheet, and pictures made for it.
 // Verdicts of sheet check, one line a file; the header fields follow in parentheses.
@@ -111,6 +115,4 @@ constexpr const char* TEXT_PNG_NOT_STDOUT =
 // A team's rules (korridon.toml). After "FILE:LINE:COLUMN" of the config:
 constexpr const char* TEXT_CONFIG_ERROR = ": error: %s\n";
 constexpr const char* TEXT_UNKNOWN_RULE = "unknown rule '%s' in %s";
-// A team rule's finding in the text format: the severity, the message and the rule's name.
-constexpr const char* TEXT_TEAM_FINDING = "%s: %s [%s]\n";
 constexpr const char* TEXT_ISOLATED_CONFIG = "--isolated takes no config, and --config names one";

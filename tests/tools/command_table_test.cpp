@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "report_format.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -127,6 +128,14 @@ TEST(CommandTable, ManPageDocumentsEveryCommandAndOption) {
     EXPECT_EQ(ManPageOptions(), table);
 }
 
+std::set<std::string> FormatNames() {
+    std::set<std::string> names;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        names.insert(format.name);
+    }
+    return names;
+}
+
 // What bash offers when the words are typed and the cursor is at the end of the last one.
 std::set<std::string> Complete(const std::string& folder, const std::vector<std::string>& words) {
     std::string array;
@@ -186,6 +195,11 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         {{"korridon-map", "export", "a.txt", "-o", ""}, {"d.json", "e.tmx", "f.tmj", "levels"}},
         {{"korridon-map", "export", "a.txt", "--tileset", ""},
          {"a.txt", "b.bmp", "c.png", "d.json", "e.tmx", "f.tmj", "levels"}},
+        // --format's values are the table's formats, however the value is joined to it.
+        {{"korridon-map", "check", "--format", "s"}, {"sarif"}},
+        {{"korridon-map", "check", "--format", "=", "g"}, {"github", "gitlab"}},
+        {{"korridon-map", "normalize", "--check", "--format", "="}, FormatNames()},
+        {{"korridon-map", "normalize", "--format", ""}, FormatNames()},
     };
     for (const auto& [words, expected] : cases) {
         EXPECT_EQ(Complete(folder.Root(), words), expected) << testing::PrintToString(words);

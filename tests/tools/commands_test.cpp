@@ -28,16 +28,21 @@ TEST(Check, ReportsEachFileAndSumsUp) {
 
     ToolRun run = RunTool({"check", clean, odd, latin});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              odd + ":1:3: warning: short line: 2 of 26 cells (the rest written as '-')\n" + odd +
-                  ":2:1: warning: missing lines: the file holds 1 of 13 rows (the "
-                  "rest written as '-')\n" +
-                  latin + ":1:1: warning: lower-case 'p' (written as 'P')\n" + latin +
-                  ":1:2: warning: short line: 1 of 26 cells (the rest written as '-')\n" + latin +
-                  ":1:2: warning: no line end after the last line (written as CR LF)\n" + latin +
-                  ":1:2: warning: missing lines: the file holds 1 of 13 rows (the rest "
-                  "written as '-')\n"
-                  "3 files checked, 1 clean, 6 diagnostics\n");
+    EXPECT_EQ(run.out, odd + ":1:3: warning: short line: 2 of 26 cells (the rest written as '-') " +
+                           "[short-line]\n" + odd +
+                           ":2:1: warning: missing lines: the file holds 1 of 13 rows (the "
+                           "rest written as '-') [missing-lines]\n" +
+                           latin + ":1:1: warning: lower-case 'p' (written as 'P') [lower-case]\n" +
+                           latin +
+                           ":1:2: warning: short line: 1 of 26 cells (the rest written as '-') "
+                           "[short-line]\n" +
+                           latin +
+                           ":1:2: warning: no line end after the last line (written as CR LF) "
+                           "[no-line-end]\n" +
+                           latin +
+                           ":1:2: warning: missing lines: the file holds 1 of 13 rows (the rest "
+                           "written as '-') [missing-lines]\n"
+                           "3 files checked, 1 clean, 6 diagnostics\n");
     EXPECT_EQ(run.err, "");
 
     run = RunTool({"check", "--quiet", clean, odd});
@@ -208,7 +213,8 @@ TEST(Normalize, CutShortFileIsRefusedUnlessForced) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, cut +
                            ":2:1: warning: read cut short: a cell byte outside the 26x13 grid "
-                           "ends the read; it and the 323 bytes after it are dropped\n"
+                           "ends the read; it and the 323 bytes after it are dropped "
+                           "[cut-short]\n"
                            "korridon-map: " +
                            cut +
                            ": refused: normalizing would drop what the read did not reach "

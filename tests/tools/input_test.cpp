@@ -111,15 +111,15 @@ TEST(Input, DiagnosticsKeptAreFewHoweverManyProblems) {
     const std::string path = folder.Write("many.txt", B(text));
     const ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.status, 1);
-    const std::string lf = ": warning: line end without CR: the row does not end here\n";
+    const std::string lf = ": warning: line end without CR: the row does not end here [lf-only]\n";
     std::string expected;
     for (int line = 1; line <= 100; ++line) {
         expected += path + ":" + std::to_string(line) + ":1" + lf;
     }
-    expected += path + ": note: 4900 more diagnostics not shown (the first 100 are)\n";
+    expected += path + ": note: 4900 more diagnostics not shown (the first 100 are) [not-shown]\n";
     expected += path +
                 ":5001:27: warning: read cut short: a cell byte outside the 26x13 grid ends the "
-                "read; it and the 0 bytes after it are dropped\n";
+                "read; it and the 0 bytes after it are dropped [cut-short]\n";
     expected += "1 file checked, 0 clean, 5001 diagnostics\n";
     EXPECT_EQ(run.out, expected);
 }

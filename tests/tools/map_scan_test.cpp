@@ -52,7 +52,11 @@ std::vector<std::string> Lines(const Bytes& bytes) {
     std::vector<std::string> lines;
     for (const MapDiagnostic& d : diagnostics) {
         std::string line = FormatDiagnostic("m.txt", d);
-        line.pop_back();
+        // Each line ends with the rule of its kind; the cases below hold the rest.
+        const std::string rule =
+            " [" + std::string(BuiltinRules()[RuleIndex(d.problem)].name) + "]\n";
+        EXPECT_TRUE(line.ends_with(rule)) << line;
+        line.resize(line.size() - std::min(line.size(), rule.size()));
         lines.push_back(line);
     }
     return lines;

@@ -78,6 +78,11 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
         if run0.get("columnKind") != "utf16CodeUnits":
             fail(f"{args}: columnKind is {run0.get('columnKind')}")
         rules = run0["tool"]["driver"]["rules"]
+        # What code scanning shows of a rule: each has its descriptions and its help.
+        for rule in rules:
+            for key in ("shortDescription", "fullDescription", "help"):
+                if not rule.get(key, {}).get("text"):
+                    fail(f"{args}: rule {rule['id']} has no {key}")
         named = set()
         for result in run0["results"]:
             if rules[result["ruleIndex"]]["id"] != result["ruleId"]:
@@ -93,9 +98,16 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
             else:
                 name = urllib.parse.unquote_to_bytes(uri.removeprefix("file://"))
             named.add(name)
+            region = where["region"]
+            if region.get("endLine") != region["startLine"]:
+                fail(f"{args}: region {region} does not end on its line")
+            if region.get("endColumn", 0) < region.get("startColumn", 0):
+                fail(f"{args}: region {region} ends before it starts")
             if name == WIDE and result["ruleId"] == "lower-case":
-                if where["region"]["startColumn"] != 2:
-                    fail(f"{args}: UTF-16 column {where['region']['startColumn']}, not 2")
+                if (region["startColumn"], region["endColumn"]) != (2, 3):
+                    fail(f"{args}: UTF-16 columns {region}, not 2 to 3")
+            if not result.get("partialFingerprints", {}).get("korridonFinding/v1"):
+                fail(f"{args}: a result without its partial fingerprint")
         if named != set(NAMES) | {outside, b"missing.txt"}:
             fail(f"{args}: the results name {sorted(named)}")
 
@@ -104,6 +116,13 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
         fail(f"check --format=sarif exited {status}, not 2")
     if log is not None:
         check_sarif("check", log)
+        # The partial fingerprints are GitLab's fingerprints of the same findings, in the same
+        # order, so an alert and a code-quality issue of one finding keep one identity.
+        status, issues = run("check", "--format=gitlab")
+        results = log["runs"][0]["results"]
+        if issues is not None and [r["partialFingerprints"]["korridonFinding/v1"]
+                                   for r in results] != [i["fingerprint"] for i in issues]:
+            fail("sarif: the partial fingerprints are not GitLab's fingerprints")
     status, log = run("normalize", "--check", "--format=sarif")
     if status != 2:
         fail(f"normalize --check --format=sarif exited {status}, not 2")

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
+#include "text_codec.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -221,71 +224,191 @@ TEST(Report, GithubEscaping) {
     }
 }
 
-TEST(Report, JsonStringsStayValidWhateverTheBytes) {
-    struct Case {
-        std::string bytes;
-        std::string json;
-    };
-    const Case cases[] = {
-        {"a.txt", R"("a.txt")"},
-        {"\"q\"\\", R"("\"q\"\\")"},
-        {"a\nb\rc\td\x01", R"("a\nb\rc\td\u0001")"},
-        {"\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
-        {"\xE9", R"("\ufffd")"},
-        {"\xC3", R"("\ufffd")"},                                // cut short
-        {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong '/'
-        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // a surrogate
-        {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
-    };
-    for (const Case& c : cases) {
-        std::string out;
-        AppendJsonString(out, c.bytes);
-        EXPECT_EQ(out, c.json);
-        EXPECT_FALSE(json::parse(out, nullptr, false).is_discarded()) << out;
+// The reports of a fixed set of levels, one for each kind of finding, against what the build
+// before the tables of rules and formats wrote (tests/tools/report_before): every field that was
+// there keeps its value, GitLab's fingerprints included, and the findings come in the same order.
+// Fields added since are allowed; the tool's version is not compared.
+void ExpectFieldsKept(const json& before, const json& after, const std::string& where) {
+    if (before.is_object() && after.is_object()) {
+        for (const auto& [key, value] : before.items()) {
+            ASSERT_TRUE(after.contains(key)) << where << "." << key;
+            ExpectFieldsKept(value, after[key], where + "." + key);
+        }
+    } else if (before.is_array() && after.is_array()) {
+        ASSERT_EQ(before.size(), after.size()) << where;
+        for (size_t i = 0; i < before.size(); ++i) {
+            ExpectFieldsKept(before[i], after[i], where + "[" + std::to_string(i) + "]");
+        }
+    } else {
+        EXPECT_EQ(before, after) << where;
     }
 }
 
-TEST(Report, Utf16Columns) {
+TEST(Report, ReportsOfAFixedSetOfLevelsKeepWhatTheyWrote) {
+    const std::string levels = KORRIDON_SOURCE_DIR "/tests/tools/report_levels";
+    const std::string before = KORRIDON_SOURCE_DIR "/tests/tools/report_before/";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(levels)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 13u);
+    names.emplace_back("gone.txt");
+    const CInFolder in(levels);
     struct Case {
-        std::string line;
-        int64_t nByteColumn;
-        int64_t nUnits;
+        std::vector<std::string> command;
+        const char* file;
     };
     const Case cases[] = {
-        {"PPp", 3, 3},
-        {"\xC3\xA9p", 3, 2},          // é is two bytes, one unit
-        {"\xE2\x82\xACp", 4, 2},      // € three bytes, one unit
-        {"\xF0\x9F\x98\x80p", 5, 3},  // an emoji, four bytes, two units
-        {"\xE9p", 2, 2},              // not UTF-8: one U+FFFD
-        {"\xEF\xBB\xBFPP", 4, 2},     // a byte-order mark is one unit
-        {"\xC3\xA9", 4, 3},           // the end of the line and past it
+        {{"check", "--format=json"}, "check.json"},
+        {{"check", "--format=gitlab"}, "check-gitlab.json"},
+        {{"normalize", "--check", "--format=json"}, "normalize.json"},
+        {{"normalize", "--check", "--format=gitlab"}, "normalize-gitlab.json"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Utf16Column(c.line, c.nByteColumn), c.nUnits) << c.line;
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), names.begin(), names.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << c.file;
+        std::ifstream file(before + c.file);
+        json old = json::parse(file, nullptr, false);
+        ASSERT_FALSE(old.is_discarded()) << c.file;
+        json now = Parsed(run.out);
+        if (old.is_object()) {
+            old["tool"].erase("version");
+        }
+        ExpectFieldsKept(old, now, c.file);
+    }
+    // The exit codes in every format: a diagnostic is 1, a clean file 0.
+    names.pop_back();
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        std::vector<std::string> args = {"check", std::string("--format=") + format.name};
+        args.insert(args.end(), names.begin(), names.end());
+        EXPECT_EQ(RunTool(args).status, 1) << format.name;
+        EXPECT_EQ(RunTool({args[0], args[1], "clean.txt"}).status, 0) << format.name;
+        args.insert(args.begin() + 1, "--check");
+        args[0] = "normalize";
+        EXPECT_EQ(RunTool(args).status, 1) << format.name;
     }
 }
 
-TEST(Report, PathsRelativeToTheWorkingFolder) {
+// SARIF's regions end where the bytes a diagnostic covers end, counted in UTF-16 units: a run's
+// bytes, one line end, a byte-order mark's three bytes as its one character, or a point where
+// cells are missing; a finding about the whole file covers its first line.
+TEST(Report, SarifRegionsEndWhereTheFindingEnds) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    folder.Write("bom.txt", B("\xEF\xBB\xBF" + std::string(19, '-') + "\t\x01\x1B\xC3\xA9P\r\r\n"));
+    const json log = Parsed(RunTool({"check", "--format=sarif", "bom.txt", "gone.txt"}).out);
+    std::vector<std::tuple<std::string, int, int, int>> regions;
+    for (const json& result : log["runs"][0]["results"]) {
+        const json& region = result["locations"][0]["physicalLocation"]["region"];
+        EXPECT_EQ(region["endLine"], region["startLine"]);
+        regions.emplace_back(result["ruleId"], region["startLine"], region.value("startColumn", 0),
+                             region.value("endColumn", 0));
+    }
+    const std::vector<std::tuple<std::string, int, int, int>> expected = {
+        {"byte-order-mark", 1, 1, 2},  // three bytes, one character
+        {"control-byte", 1, 21, 24},   // three bytes after 19 cells and the mark's one unit
+        {"unknown-byte", 1, 24, 25},   // two bytes that are one 'é'
+        {"short-line", 1, 26, 26},     // a point: the cells that are missing
+        {"cr-only", 1, 26, 27},        // one line end
+        {"short-line", 2, 1, 1},      {"missing-lines", 3, 1, 1},
+        {"unreadable", 1, 0, 0},  // the file as a whole: its first line
+    };
+    EXPECT_EQ(regions, expected);
+}
+
+// GitHub shows 10 annotations of each type in a step: past that, one notice at the end says how
+// many of each type were written, and none when no type passed 10.
+TEST(Report, GithubSaysWhenAStepHidesAnnotations) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    std::vector<std::string> args = {"check", "--format=github"};
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".txt";
+        folder.Write(name, B("p"));  // four warnings each
+        args.push_back(name);
+    }
+    for (int i = 0; i < 10; ++i) {
+        args.push_back("gone" + std::to_string(i) + ".txt");  // ten errors: all shown
+    }
+    ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> lines;
+    std::stringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 44u + 10u + 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "::notice title=korridon-map annotations not shown::44 warnings written; GitHub "
+              "shows the first 10 of each type in a step: the step's log has them all, and check "
+              "--format=sarif gives them all to code scanning");
+    EXPECT_EQ(lines.back(), "11 files checked, 0 clean, 44 diagnostics, 10 unreadable");
+
+    args.resize(2 + 2);  // eight warnings
+    run = RunTool(args);
+    EXPECT_EQ(run.out.find("::notice"), std::string::npos) << run.out;
+}
+
+// What GitHub's runner makes of a job's output, standard error included: a line that starts
+// with "::" once leading white space is trimmed is a workflow command; the name is the text up to
+// the first space or "::". Returns the commands found.
+std::vector<std::string> WorkflowCommands(const std::string& log) {
+    std::vector<std::string> commands;
+    std::stringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line.compare(start, 2, "::") != 0) {
+            continue;
+        }
+        const size_t end = line.find_first_of(" :", start + 2);
+        commands.push_back(line.substr(start + 2, end - start - 2));
+    }
+    return commands;
+}
+
+// A level named to smuggle a command into the job: with every format for machines, the only
+// commands in the output, on either stream, are the ones the report writes, and standard error
+// gives the name escaped as the format escapes it.
+TEST(Report, NoNameIsTakenForAWorkflowCommand) {
+    ScratchFolder folder;
+    const CInFolder in(folder.Root());
+    const std::string evil =
+        "lvl\n::error file=x.txt::boom\n  ::add-mask::secret\r::warning::x.txt";
+    folder.Write(evil, WrittenBytes(SampleField(), "\n"));  // a cut read: normalize refuses it
+    const std::string gone = evil + "-gone";
     struct Case {
-        std::string path;
-        std::string result;
-        bool bInside;
+        std::vector<std::string> args;
+        std::vector<std::string> commands;  // on standard output
     };
     const Case cases[] = {
-        {"a.txt", "a.txt", true},
-        {"./levels//a.txt", "levels/a.txt", true},
-        {"levels/../a.txt", "a.txt", true},
-        {"/work/repo/levels/a.txt", "levels/a.txt", true},
-        {"../other/a.txt", "/work/other/a.txt", false},
-        {"/tmp/a.txt", "/tmp/a.txt", false},
-        {"/work/repository/a.txt", "/work/repository/a.txt", false},
-        {"-rf.txt", "-rf.txt", true},
+        {{"check", "--format=github", evil, gone}, {"warning", "warning", "error"}},
+        {{"normalize", "--check", "--format=github", evil, gone}, {"warning", "error"}},
+        {{"check", "--format=json", evil, gone}, {}},
+        {{"check", "--format=sarif", evil, gone}, {}},
+        {{"check", "--format=gitlab", evil, gone}, {}},
+        {{"normalize", "--check", "--format=sarif", evil, gone}, {}},
     };
     for (const Case& c : cases) {
-        bool bInside = false;
-        EXPECT_EQ(PathFromRoot(c.path, "/work/repo", bInside), c.result) << c.path;
-        EXPECT_EQ(bInside, c.bInside) << c.path;
+        const ToolRun run = RunTool(c.args);
+        const std::string what = testing::PrintToString(c.args[c.args.size() - 3]);
+        EXPECT_EQ(WorkflowCommands(run.out), c.commands) << what << run.out;
+        EXPECT_EQ(WorkflowCommands(run.err), std::vector<std::string>()) << what << run.err;
+        // Standard error still names both files, one line each.
+        EXPECT_NE(run.err.find("-gone: cannot read:"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.args[0] == "check" ? 1 : 2)
+            << run.err;
     }
+    const ToolRun github = RunTool({"check", "--format=github", gone});
+    EXPECT_EQ(github.err,
+              "korridon-map: lvl%0A::error file=x.txt::boom%0A  ::add-mask::secret%0D::warning::"
+              "x.txt-gone: cannot read: No such file or directory\n");
+    const ToolRun sarif = RunTool({"check", "--format=sarif", gone});
+    EXPECT_EQ(sarif.err,
+              "korridon-map: lvl\\n::error file=x.txt::boom\\n  ::add-mask::secret\\r::warning::"
+              "x.txt-gone: cannot read: No such file or directory\n");
 }
 
 TEST(Report, ExitStatusIsTheSameInEveryFormat) {
@@ -330,18 +453,126 @@ TEST(Report, UsageErrors) {
     }
 }
 
-// The man page lists every rule, so that a new kind of finding cannot go undocumented.
-TEST(Report, ManPageListsEveryRule) {
+std::string ManPage() {
     std::ifstream page(KORRIDON_MAN_PAGE);
     std::stringstream text;
     text << page.rdbuf();
-    const std::string man = text.str();
-    for (const ReportRule& rule : ReportRules()) {
-        std::string name = rule.name;
-        for (size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 2)) {
-            name.replace(at, 1, "\\-");
+    return text.str();
+}
+
+// Text as troff prints it, filled into lines of at most 80 bytes as mandoc asks: hyphens as minus
+// signs, so that a name can be copied and searched, and a line that would start with a control
+// character guarded by "\&".
+std::string Troff(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '-') {
+            escaped += "\\-";
+        } else if (c == '\\') {
+            escaped += "\\e";
+        } else {
+            escaped += c;
         }
-        EXPECT_NE(man.find(".B " + name + "\n"), std::string::npos) << rule.name;
+    }
+    std::string out;
+    std::string line;
+    std::stringstream words(escaped);
+    for (std::string word; words >> word;) {
+        if (line.empty() && (word[0] == '.' || word[0] == '\'')) {
+            word = "\\&" + word;
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > 80) {
+            out += line + "\n";
+            line.clear();
+            if (word[0] == '.' || word[0] == '\'') {
+                word = "\\&" + word;
+            }
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+// The man page's list of rules is the table's, every word: a rule added or changed there and not
+// here fails, and the message is the list to paste.
+TEST(Report, ManPageListsTheRulesOfTheTable) {
+    std::string expected;
+    for (const RuleInfo& rule : BuiltinRules()) {
+        for (const std::string_view text : {rule.name, rule.summary, rule.description, rule.help}) {
+            EXPECT_TRUE(IsUtf8(text) && text.find_first_of("\n\\") == std::string_view::npos &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+                << rule.name;
+        }
+        expected += ".TP\n.B " + Troff(rule.name) + "\n" + Troff(rule.description) + "\n" +
+                    Troff(rule.help) + "\nDefault severity:\n.BR " + SeverityWord(rule.severity) +
+                    " .\n";
+    }
+    const std::string man = ManPage();
+    const size_t section = man.find(".SS Rules\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = man.find(".TP\n", section);
+    const size_t end = man.find(".SS ", section + 1);
+    ASSERT_LT(start, end);
+    EXPECT_EQ(man.substr(start, end - start), expected);
+}
+
+// The formats of the table, and no others, in the man page and the README; the rules' names in
+// both formats' places follow from the reports.
+TEST(Report, ManPageAndReadmeNameTheFormatsOfTheTable) {
+    const std::string man = ManPage();
+    std::ifstream file(KORRIDON_README);
+    std::stringstream readmeText;
+    readmeText << file.rdbuf();
+    const std::string readme = readmeText.str();
+    // The man page: each format after the first has its section under REPORTS, and check's
+    // --format lists them all, in the table's order.
+    const size_t reports = man.find(".SH REPORTS\n");
+    ASSERT_NE(reports, std::string::npos);
+    std::vector<std::string> sections;
+    for (size_t at = man.find("\n.SS ", reports); at != std::string::npos;
+         at = man.find("\n.SS ", at + 1)) {
+        const size_t from = at + 5;
+        const std::string name = man.substr(from, man.find('\n', from) - from);
+        if (name != "Rules") {
+            sections.push_back(name);
+        }
+        if (man.find("\n.SH ", at) < man.find("\n.SS ", at + 1)) {
+            break;
+        }
+    }
+    const size_t option = man.find(".BI \\-\\-format \" FORMAT\"\nWrite the findings");
+    ASSERT_NE(option, std::string::npos);
+    const std::string paragraph = man.substr(option, man.find("\nIn those", option) - option);
+    std::vector<std::string> listed;
+    std::stringstream lines(paragraph);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".B ", 0) == 0 || line.rfind(".BR ", 0) == 0) {
+            std::string word = line.substr(line.find(' ') + 1);
+            word = word.substr(0, word.find(' '));
+            if (word != "REPORTS") {
+                listed.push_back(word);
+            }
+        }
+    }
+    std::vector<std::string> names;
+    for (const ReportFormatInfo& format : ReportFormats()) {
+        names.emplace_back(format.name);
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(sections, std::vector<std::string>(names.begin() + 1, names.end()));
+    // The README: the formats' list in the example's comment and each one's word in the section
+    // on CI.
+    std::string list;
+    for (size_t i = 1; i < names.size(); ++i) {
+        list += (i == 1 ? "" : ", ") + names[i];
+    }
+    EXPECT_NE(readme.find("# the same findings for CI (" + list + ")"), std::string::npos) << list;
+    const size_t ci = readme.find("## Level checks in CI and code review");
+    ASSERT_NE(ci, std::string::npos);
+    const std::string section = readme.substr(ci, readme.find("\n## ", ci + 1) - ci);
+    for (size_t i = 1; i < names.size(); ++i) {
+        EXPECT_NE(section.find("`" + names[i] + "`"), std::string::npos) << names[i];
     }
 }
 

@@ -98,7 +98,7 @@ TEST(TeamRules, FindingsWhereTheyBreakAndTheExitStatusBySeverity) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "levels/empty.txt:1:1: warning: missing lines: the file holds 0 of 13 rows (the "
-              "rest written as '-')\n"
+              "rest written as '-') [missing-lines]\n"
               "levels/empty.txt: error: exactly one P [one-player]\n"
               "1 file checked, 0 clean, 2 diagnostics\n");
     // A file keeps its first 100 team findings, as it does the built-in ones.
@@ -109,7 +109,7 @@ TEST(TeamRules, FindingsWhereTheyBreakAndTheExitStatusBySeverity) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 102);
     EXPECT_NE(run.out.find("levels/good.txt: note: 238 more diagnostics not shown (the first "
-                           "100 are)\n1 file checked, 0 clean, 338 diagnostics\n"),
+                           "100 are) [not-shown]\n1 file checked, 0 clean, 338 diagnostics\n"),
               std::string::npos);
 }
 
@@ -136,25 +136,25 @@ TEST(TeamRules, SelectIgnoreAndPatterns) {
         // in levels/.
         {{"old/a.txt", "levels/a.txt", "a.txt"},
          "old/a.txt: error: exactly one P [one-player]\n"
-         "levels/a.txt:3:3: warning: space (written as '-')\n"
+         "levels/a.txt:3:3: warning: space (written as '-') [space]\n"
          "levels/a.txt: error: exactly one P [one-player]\n"
          "levels/a.txt:5:1: warning: closed border [closed-border]\n"
          "levels/a.txt:4:4: note: no $ beside ! [no-cash-by-bang]\n"
-         "a.txt:3:3: warning: space (written as '-')\n"
+         "a.txt:3:3: warning: space (written as '-') [space]\n"
          "a.txt: error: exactly one P [one-player]\n"
          "a.txt:5:1: warning: closed border [closed-border]\n"
          "3 files checked, 0 clean, 8 diagnostics\n"},
         // --select in place of the config's, its ignore still applying.
         {{"--select=one-player,space,lower-case", "a.txt"},
-         "a.txt:3:3: warning: space (written as '-')\n"
+         "a.txt:3:3: warning: space (written as '-') [space]\n"
          "a.txt: error: exactly one P [one-player]\n"
          "1 file checked, 0 clean, 2 diagnostics\n"},
         {{"--ignore", "one-player,space", "a.txt"},
          "a.txt:5:1: warning: closed border [closed-border]\n"
          "1 file checked, 0 clean, 1 diagnostic\n"},
         {{"--isolated", "a.txt"},
-         "a.txt:2:2: warning: lower-case 'c' (written as 'C')\n"
-         "a.txt:3:3: warning: space (written as '-')\n"
+         "a.txt:2:2: warning: lower-case 'c' (written as 'C') [lower-case]\n"
+         "a.txt:3:3: warning: space (written as '-') [space]\n"
          "1 file checked, 0 clean, 2 diagnostics\n"},
     };
     for (const Case& c : cases) {
