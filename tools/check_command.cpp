@@ -143,8 +143,13 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         // target hold it to ReadMap), so check needs no second read of them.
         ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
         team.BeginFile(nFile, path);
-        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, !options.bQuiet,
-                      bLineText);
+        CTeamCheck::EvaluateHow how;
+        how.bKeep = !options.bQuiet;
+        how.bLineText = bLineText;
+        how.bEveryCellRead = scan.nByProblem[static_cast<size_t>(MapProblem::ShortLine)] == 0 &&
+                             scan.nByProblem[static_cast<size_t>(MapProblem::MissingLines)] == 0 &&
+                             scan.read == MapRead::Whole;
+        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, how);
         ++nChecked;
         // The built-in rules that apply: the diagnostics of the others are neither shown nor
         // counted.

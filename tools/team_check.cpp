@@ -179,60 +179,64 @@ void CTeamCheck::BeginFile(size_t nFile, const std::string& path) {
 }
 
 void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                          std::vector<TeamFinding>& findings, bool bKeep, bool bLineText) {
+                          std::vector<TeamFinding>& findings, const EvaluateHow& how) {
     findings.clear();
     m_lineEnds.clear();
     m_nNotKept = 0;
     m_bSerious = false;
-    bool bPlaced = false;
-    if (!m_fileRules.empty()) {
-        MakeKindMasks(field, m_masks);
+    if (m_fileRules.empty()) {
+        return;
     }
+    MakeKindMasks(field, m_masks);
+    bool bPlaced = false;
     for (const TeamRule* pRule : m_fileRules) {
-        if (!bKeep) {
+        const bool bNote = pRule->severity == TeamSeverity::Note;
+        if (!how.bKeep && how.bEveryCellRead) {
+            // Every cell has a byte of its own, so every finding is one: counting is enough.
             const int64_t nFound = CountRuleFindings(*pRule, m_masks);
             m_nNotKept += nFound;
-            m_bSerious = m_bSerious || (nFound > 0 && pRule->severity != TeamSeverity::Note);
+            m_bSerious = m_bSerious || (nFound > 0 && !bNote);
             continue;
         }
         m_cells.clear();
         EvaluateRule(*pRule, m_masks, m_cells);
-        m_bSerious = m_bSerious || (!m_cells.empty() && pRule->severity != TeamSeverity::Note);
+        const CellPlace* pLast = nullptr;
         for (const CellFinding& cell : m_cells) {
-            // As many as the built-in diagnostics a file keeps; the others are counted.
-            if (findings.size() >= MAX_DIAGNOSTICS_KEPT) {
-                ++m_nNotKept;
-                continue;
-            }
             TeamFinding finding;
             finding.pRule = pRule;
-            if (cell.nCol >= 0 && !bLineText) {
-                if (!bPlaced) {
-                    FindCellPlaces(pData, nSize, m_places);
-                    bPlaced = true;
-                }
-                const CellPlace& place =
-                    m_places[static_cast<size_t>(cell.nRow)][static_cast<size_t>(cell.nCol)];
-                finding.nLine = place.nLine;
-                finding.nColumn = place.nColumn;
-            } else if (cell.nCol >= 0) {
+            const CellPlace* pPlace = nullptr;
+            if (cell.nCol >= 0) {
                 // The places are worked out only for a file with a finding on a cell.
                 if (!bPlaced) {
                     FindCellPlaces(pData, nSize, m_places);
                     bPlaced = true;
                 }
-                const CellPlace& place =
-                    m_places[static_cast<size_t>(cell.nRow)][static_cast<size_t>(cell.nCol)];
-                finding.nLine = place.nLine;
-                finding.nColumn = place.nColumn;
+                pPlace = &m_places[static_cast<size_t>(cell.nRow)][static_cast<size_t>(cell.nCol)];
+                // The cells a file does not hold share the place where their row ended: one
+                // finding there, not one a cell with the same place and fingerprint.
+                if (pLast != nullptr && pLast->nLine == pPlace->nLine &&
+                    pLast->nColumn == pPlace->nColumn) {
+                    continue;
+                }
+                pLast = pPlace;
+                finding.nLine = pPlace->nLine;
+                finding.nColumn = pPlace->nColumn;
+            }
+            m_bSerious = m_bSerious || !bNote;
+            // As many as the built-in diagnostics a file keeps; the others are counted.
+            if (!how.bKeep || findings.size() >= MAX_DIAGNOSTICS_KEPT) {
+                ++m_nNotKept;
+                continue;
+            }
+            if (pPlace != nullptr && how.bLineText) {
                 // Each line is searched for its end once, however many findings it has.
-                auto [known, bNew] = m_lineEnds.try_emplace(place.nLineStart, place.nLineStart);
+                auto [known, bNew] = m_lineEnds.try_emplace(pPlace->nLineStart, pPlace->nLineStart);
                 size_t& nEnd = known->second;
                 while (bNew && nEnd < nSize && pData[nEnd] != '\r' && pData[nEnd] != '\n') {
                     ++nEnd;
                 }
-                finding.lineText = {reinterpret_cast<const char*>(pData) + place.nLineStart,
-                                    nEnd - place.nLineStart};
+                finding.lineText = {reinterpret_cast<const char*>(pData) + pPlace->nLineStart,
+                                    nEnd - pPlace->nLineStart};
             }
             findings.push_back(finding);
         }

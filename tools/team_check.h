@@ -58,11 +58,17 @@ class CTeamCheck {
     // The place in Rules() of the rule of a finding.
     size_t RuleIndex(const TeamRule* pRule) const { return m_ruleIndex.at(pRule); }
 
+    struct EvaluateHow {
+        bool bKeep = true;      // false: only counted (NotKept), for a summary alone
+        bool bLineText = true;  // each finding's lineText, for the reports that ask for it
+        // No cell lacks a byte of its own (no short or missing line, no cut): then no two
+        // findings share a place, and a count needs no places.
+        bool bEveryCellRead = false;
+    };
     // The team's findings in the file begun, rule by rule, each in reading order, the first
     // MAX_DIAGNOSTICS_KEPT of them; the views point into the bytes.
-    // bKeep false: only counted (NotKept), for a summary alone; bLineText false: no lineText.
     void Evaluate(const Field& field, const uint8_t* pData, size_t nSize,
-                  std::vector<TeamFinding>& findings, bool bKeep = true, bool bLineText = true);
+                  std::vector<TeamFinding>& findings, const EvaluateHow& how);
     // Of the last Evaluate: the findings beyond those kept, and whether any finding, kept or not,
     // is of severity warning or error.
     int64_t NotKept() const { return m_nNotKept; }

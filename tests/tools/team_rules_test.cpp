@@ -3,6 +3,9 @@
 // cannot be used, and levels that are never written.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
 
 #include "team_rules.h"
 #include "tool_test_support.h"
@@ -185,6 +188,65 @@ TEST(TeamRules, SelectIgnoreAndPatterns) {
               "'korridon-map check --help')\n");
     // The team's names are known only where a config is taken.
     EXPECT_EQ(RunTool({"check", "--isolated", "--select=one-player", "a.txt"}).status, 2);
+}
+
+// In every format the team's findings are where the text format puts them, their rules listed
+// with their help, and GitLab's fingerprints the same from run to run and one a finding.
+TEST(TeamRules, EveryFormatCarriesTheTeamsRules) {
+    ScratchFolder folder;
+    WriteToml(folder, "korridon.toml", CONFIG + "help = \"Keep them apart.\"\n");
+    folder.Write("a.txt", Level({{1, 1, 'P'}, {5, 2, 'P'}, {0, 4, '-'}, {3, 3, '$'}, {4, 3, '!'}}));
+    folder.Write("b.txt", Level({{2, 2, 'P'}, {0, 7, '.'}}));
+    const CInFolder in(folder.Root());
+    auto json = [](const std::string& format) {
+        const ToolRun run = RunTool({"check", "--format=" + format, "a.txt", "b.txt"});
+        EXPECT_EQ(run.status, 1) << format;
+        return nlohmann::json::parse(run.out);
+    };
+    const nlohmann::json sarif = json("sarif");
+    const nlohmann::json& driver = sarif["runs"][0]["tool"]["driver"];
+    const nlohmann::json& rules = driver["rules"];
+    const size_t nBuiltIn = rules.size() - 3;
+    EXPECT_EQ(rules[nBuiltIn]["id"], "one-player");
+    EXPECT_EQ(rules[nBuiltIn]["defaultConfiguration"]["level"], "error");
+    EXPECT_EQ(rules[nBuiltIn + 2]["id"], "no-cash-by-bang");
+    EXPECT_EQ(rules[nBuiltIn + 2]["help"]["text"], "Keep them apart.");
+    EXPECT_EQ(rules[nBuiltIn + 2]["defaultConfiguration"]["level"], "note");
+    EXPECT_EQ(rules[nBuiltIn + 1]["help"]["text"], "closed border");  // no help: the message
+    std::vector<std::tuple<std::string, size_t, int64_t, int64_t>> results;
+    for (const nlohmann::json& result : sarif["runs"][0]["results"]) {
+        const nlohmann::json& region = result["locations"][0]["physicalLocation"]["region"];
+        results.emplace_back(result["ruleId"], result["ruleIndex"], region["startLine"],
+                             region.value("startColumn", 0));
+    }
+    using R = std::tuple<std::string, size_t, int64_t, int64_t>;
+    EXPECT_EQ(results, (std::vector<R>{{"one-player", nBuiltIn, 3, 6},
+                                       {"closed-border", nBuiltIn + 1, 5, 1},
+                                       {"no-cash-by-bang", nBuiltIn + 2, 4, 4},
+                                       {"closed-border", nBuiltIn + 1, 8, 1}}));
+
+    const nlohmann::json report = json("json");
+    ASSERT_EQ(report["findings"].size(), 4U);
+    EXPECT_EQ(report["findings"][0]["rule"], "one-player");
+    EXPECT_EQ(report["findings"][0]["severity"], "error");
+    EXPECT_EQ(report["findings"][0]["line"], 3);
+    EXPECT_EQ(report["findings"][0]["column"], 6);
+    EXPECT_EQ(report["findings"][0]["message"], "exactly one P");
+    EXPECT_EQ(report["summary"]["diagnostics"], 4);
+
+    const nlohmann::json issues = json("gitlab");
+    EXPECT_EQ(issues, json("gitlab"));
+    std::set<std::string> fingerprints;
+    for (const nlohmann::json& issue : issues) {
+        fingerprints.insert(issue["fingerprint"]);
+    }
+    EXPECT_EQ(fingerprints.size(), 4U);
+    EXPECT_EQ(issues[0]["check_name"], "one-player");
+    EXPECT_EQ(issues[0]["location"]["lines"]["begin"], 3);
+
+    const ToolRun github = RunTool({"check", "--format=github", "a.txt", "b.txt"});
+    EXPECT_NE(github.out.find("::error file=a.txt,line=3,col=6"), std::string::npos) << github.out;
+    EXPECT_NE(github.out.find("::notice file=a.txt,line=4,col=4"), std::string::npos);
 }
 
 TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
