@@ -156,9 +156,13 @@ bool CConfigFinder::Find(const std::string& levelPath, int32_t& nConfig, ConfigP
         const int nOpenError = errno;
         if (fdFile >= 0 || (fd.Get() >= 0 && nOpenError != ENOENT)) {
             const std::string path = name + (name.back() == '/' ? "" : "/") + CONFIG_FILE_NAME;
+            // Before anything of the file counts, even that it cannot be read: in a shared
+            // folder, a file another user put there must not stop the run either.
             struct stat self {};
-            if (fdFile >= 0 && (fstat(fd.Get(), &self) != 0 || !OnlyOurs(self))) {
-                close(fdFile);
+            if (fstat(fd.Get(), &self) != 0 || !OnlyOurs(self)) {
+                if (fdFile >= 0) {
+                    close(fdFile);
+                }
                 notes.push_back(Quoted(TEXT_CONFIG_NOT_TAKEN, Shown(path)));
                 break;  // the nearest config decides: none farther up stands in for it
             }

@@ -136,6 +136,14 @@ TEST(ConfigFinder, NotTakenFromAFolderOthersMayWrite) {
               "user or others may write to it");
     // Said once however many levels are below it.
     EXPECT_TRUE(FindFor(finder, "shared/y.txt").notes.empty());
+    // One that cannot even be opened is not taken either, rather than stopping the run.
+    tree.Write("open/korridon.toml", RuleNamed("planted"));
+    ASSERT_EQ(chmod(tree.Path("open/korridon.toml").c_str(), 0), 0);
+    ASSERT_EQ(chmod(tree.Path("open").c_str(), 0777), 0);
+    const Found unreadable = FindFor(finder, "open/x.txt");
+    EXPECT_TRUE(unreadable.bOk);
+    EXPECT_EQ(unreadable.nConfig, -1);
+    EXPECT_EQ(unreadable.notes.size(), 1U);
 }
 
 // The case of a shared machine: root's sticky folder that everyone may write, and in it a
