@@ -50,3 +50,30 @@ void FindCellPlaces(const uint8_t* pData, size_t nSize, CellPlaces& places) {
         }
     }
 }
+
+void FindFilledCells(const uint8_t* pData, size_t nSize, std::array<uint32_t, FIELD_ROWS>& filled,
+                     uint32_t& nEndedRows) {
+    filled.fill(0);
+    nEndedRows = 0;
+    int32_t col = 0;
+    int32_t row = 0;
+    for (size_t i = 0; i < nSize; ++i) {
+        const uint8_t b = pData[i];
+        if (b == '\r') {
+            if (row < FIELD_ROWS) {
+                nEndedRows |= uint32_t{1} << row;
+                ++row;
+            }
+            col = 0;
+            continue;
+        }
+        if (b < 32) {
+            continue;
+        }
+        if (col >= FIELD_COLS || row >= FIELD_ROWS) {
+            return;
+        }
+        filled[static_cast<size_t>(row)] |= uint32_t{1} << col;
+        ++col;
+    }
+}

@@ -22,3 +22,8 @@ using CellPlaces = std::array<std::array<CellPlace, FIELD_COLS>, FIELD_ROWS>;
 // filled it. A cell that no byte reached is placed where its row ended: at the line end that
 // ended it, else where the read ended (the end of the file, or the byte that cut it short).
 void FindCellPlaces(const uint8_t* pData, size_t nSize, CellPlaces& places);
+
+// Which cells a byte filled (bit c of word r for cell (c, r)) and which rows ended at a line
+// end (bit r), by the same rules, in one pass that keeps no places.
+void FindFilledCells(const uint8_t* pData, size_t nSize, std::array<uint32_t, FIELD_ROWS>& filled,
+                     uint32_t& nEndedRows);

@@ -27,6 +27,7 @@ Rows Union(const KindMasks& masks, KindSet kinds) {
 // Where the findings go: the cells, or only their count.
 struct Sink {
     std::vector<CellFinding>* pCells;
+    const CellsRead* pRead = nullptr;  // when counting: which cells share a place
     int64_t nCount = 0;
     void Add(int32_t col, int32_t row) {
         ++nCount;
@@ -38,9 +39,24 @@ struct Sink {
 
 // The cells of the set, in reading order.
 void AddCells(const Rows& cells, Sink& findings) {
+    bool bUnfilledAtEnd = false;
     for (size_t row = 0; row < cells.size(); ++row) {
-        if (findings.pCells == nullptr) {
+        if (findings.pCells == nullptr && findings.pRead == nullptr) {
             findings.nCount += std::popcount(cells[row]);
+            continue;
+        }
+        if (findings.pCells == nullptr) {
+            // The cells no byte filled share one place, and so one finding: their row's end
+            // for a row that ended, the end of the read for the rows that did not.
+            const CellsRead& read = *findings.pRead;
+            findings.nCount += std::popcount(cells[row] & read.filled[row]);
+            if ((cells[row] & ~read.filled[row]) != 0) {
+                const bool bEnded = ((read.nEndedRows >> row) & 1U) != 0;
+                if (bEnded || !bUnfilledAtEnd) {
+                    ++findings.nCount;
+                }
+                bUnfilledAtEnd = bUnfilledAtEnd || !bEnded;
+            }
             continue;
         }
         for (uint32_t bits = cells[row]; bits != 0; bits &= bits - 1) {
@@ -241,8 +257,8 @@ void EvaluateRule(const TeamRule& rule, const KindMasks& masks,
     Evaluate(rule, masks, sink);
 }
 
-int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks) {
-    Sink sink{nullptr};
+int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks, const CellsRead* pRead) {
+    Sink sink{nullptr, pRead};
     Evaluate(rule, masks, sink);
     return sink.nCount;
 }

@@ -90,8 +90,18 @@ void MakeKindMasks(const Field& field, KindMasks& masks);
 // reaches in a row.
 void EvaluateRule(const TeamRule& rule, const KindMasks& masks, std::vector<CellFinding>& findings);
 void EvaluateRule(const TeamRule& rule, const Field& field, std::vector<CellFinding>& findings);
-// How many findings EvaluateRule would append, without making them.
-int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks);
+// Which cells a byte of the file filled, and which rows a line end ended: the cells no byte
+// filled are placed where their row ended (one place for all the rows that did not end), so
+// the findings of a rule at them are one a place.
+struct CellsRead {
+    std::array<uint32_t, FIELD_ROWS> filled{};
+    uint32_t nEndedRows = 0;  // bit r: row r ended at a line end
+};
+
+// How many findings EvaluateRule would append, without making them; pRead, when given, counts
+// the cells no byte filled as one finding a place, as a report places them.
+int64_t CountRuleFindings(const TeamRule& rule, const KindMasks& masks,
+                          const CellsRead* pRead = nullptr);
 
 // Whether path (relative, '/' between parts) matches the pattern: '*' any run of characters but
 // '/', '?' one character but '/', "**" any run of characters, '/' included ("**/" also none).

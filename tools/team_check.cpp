@@ -189,11 +189,18 @@ void CTeamCheck::Evaluate(const Field& field, const uint8_t* pData, size_t nSize
     }
     MakeKindMasks(field, m_masks);
     bool bPlaced = false;
+    bool bRead = false;
     for (const TeamRule* pRule : m_fileRules) {
         const bool bNote = pRule->severity == TeamSeverity::Note;
-        if (!how.bKeep && how.bEveryCellRead) {
-            // Every cell has a byte of its own, so every finding is one: counting is enough.
-            const int64_t nFound = CountRuleFindings(*pRule, m_masks);
+        if (!how.bKeep) {
+            // A summary alone: counted on the sets of cells, the cells no byte filled as one
+            // finding a place, as a report would place them.
+            if (!how.bEveryCellRead && !bRead) {
+                FindFilledCells(pData, nSize, m_read.filled, m_read.nEndedRows);
+                bRead = true;
+            }
+            const int64_t nFound =
+                CountRuleFindings(*pRule, m_masks, how.bEveryCellRead ? nullptr : &m_read);
             m_nNotKept += nFound;
             m_bSerious = m_bSerious || (nFound > 0 && !bNote);
             continue;

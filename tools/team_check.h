@@ -94,6 +94,7 @@ class CTeamCheck {
     std::vector<const TeamRule*> m_fileRules;
     std::vector<CellFinding> m_cells;
     KindMasks m_masks;
+    CellsRead m_read;
     CellPlaces m_places{};
     std::unordered_map<size_t, size_t> m_lineEnds;
     int64_t m_nNotKept = 0;

@@ -35,6 +35,9 @@ void HoldsToTheReader(const Bytes& bytes) {
     ASSERT_TRUE(ReadMapBytes(bytes, field, read, nCut));
     CellPlaces places;
     FindCellPlaces(bytes.data(), bytes.size(), places);
+    std::array<uint32_t, FIELD_ROWS> filled{};
+    uint32_t nEnded = 0;
+    FindFilledCells(bytes.data(), bytes.size(), filled, nEnded);
     for (size_t row = 0; row < FIELD_ROWS; ++row) {
         for (size_t col = 0; col < FIELD_COLS; ++col) {
             const CellPlace& place = places[row][col];
@@ -42,7 +45,12 @@ void HoldsToTheReader(const Bytes& bytes) {
             ASSERT_LE(offset, bytes.size());
             EXPECT_EQ(LineAndColumn(bytes, offset), std::make_pair(place.nLine, place.nColumn));
             const bool bCut = read == MapRead::CutShort && offset == nCut;
-            if (offset < bytes.size() && bytes[offset] >= 32 && !bCut) {
+            const bool bFilled = offset < bytes.size() && bytes[offset] >= 32 && !bCut;
+            EXPECT_EQ(((filled[row] >> col) & 1U) != 0, bFilled) << row << " " << col;
+            if (!bFilled && ((nEnded >> row) & 1U) != 0) {
+                EXPECT_EQ(bytes[offset], '\r');  // where the row ended
+            }
+            if (bFilled) {
                 EXPECT_EQ(KindOfCellByte(bytes[offset]), field[row][col]) << row << " " << col;
             } else {
                 EXPECT_EQ(field[row][col],

@@ -249,6 +249,60 @@ TEST(TeamRules, EveryFormatCarriesTheTeamsRules) {
     EXPECT_NE(github.out.find("::notice file=a.txt,line=4,col=4"), std::string::npos);
 }
 
+// A summary alone counts what the report would show, also where cells have no byte of their own.
+TEST(TeamRules, TheSummaryCountsWhatTheReportShows) {
+    ScratchFolder folder;
+    WriteToml(folder, "korridon.toml", CONFIG + R"([[rule]]
+name = "top"
+type = "area"
+kinds = "#"
+rows = [1, 2]
+message = "walls on top"
+[[rule]]
+name = "dots"
+type = "reach"
+from = "P"
+to = "-"
+through = "."
+message = "reach"
+[[rule]]
+name = "few-empty"
+type = "count"
+kinds = "-"
+at-most = 3
+message = "few empty cells"
+)");
+    const Bytes full = Level({{1, 1, 'P'}, {3, 3, '$'}, {4, 3, '!'}});
+    const std::string text(full.begin(), full.end());
+    std::string lfOnly = text;
+    for (size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) {
+        lfOnly.erase(at, 1);
+    }
+    const std::vector<std::string> files = {
+        "",
+        "P",
+        "#P\r\n\r\n##",
+        text.substr(0, 28 * 5),
+        text.substr(0, 28 * 5 + 9),
+        lfOnly,
+        text + "PP",
+        "\r\r\r\r\r\r\r\r\r\r\r\r\r\r#",
+    };
+    std::vector<std::string> names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        names.push_back("odd" + std::to_string(i) + ".txt");
+        folder.Write(names.back(), B(files[i]));
+    }
+    const CInFolder in(folder.Root());
+    for (const std::string& name : names) {
+        const ToolRun all = RunTool({"check", name});
+        const ToolRun quiet = RunTool({"check", "--quiet", name});
+        EXPECT_EQ(quiet.status, all.status) << name;
+        const std::string last = all.out.substr(all.out.rfind('\n', all.out.size() - 2) + 1);
+        EXPECT_EQ(quiet.out, last) << name << "\n" << all.out;
+    }
+}
+
 TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
     ScratchFolder folder;
     std::filesystem::create_directories(folder.Path("levels"));
