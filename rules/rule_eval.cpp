@@ -12,6 +12,14 @@ using Rows = std::array<uint32_t, FIELD_ROWS>;
 
 constexpr uint32_t ROW_MASK = (uint32_t{1} << FIELD_COLS) - 1;
 
+// std::popcount without the processor's instruction (the build targets every x86-64) is a call
+// into libgcc; these few operations take less.
+int Popcount(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555U);
+    x = (x & 0x33333333U) + ((x >> 2) & 0x33333333U);
+    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0FU) * 0x01010101U) >> 24);
+}
+
 Rows Union(const KindMasks& masks, KindSet kinds) {
     Rows rows{};
     for (uint8_t kind = 0; kind < KIND_COUNT; ++kind) {
@@ -42,14 +50,14 @@ void AddCells(const Rows& cells, Sink& findings) {
     bool bUnfilledAtEnd = false;
     for (size_t row = 0; row < cells.size(); ++row) {
         if (findings.pCells == nullptr && findings.pRead == nullptr) {
-            findings.nCount += std::popcount(cells[row]);
+            findings.nCount += Popcount(cells[row]);
             continue;
         }
         if (findings.pCells == nullptr) {
             // The cells no byte filled share one place, and so one finding: their row's end
             // for a row that ended, the end of the read for the rows that did not.
             const CellsRead& read = *findings.pRead;
-            findings.nCount += std::popcount(cells[row] & read.filled[row]);
+            findings.nCount += Popcount(cells[row] & read.filled[row]);
             if ((cells[row] & ~read.filled[row]) != 0) {
                 const bool bEnded = ((read.nEndedRows >> row) & 1U) != 0;
                 if (bEnded || !bUnfilledAtEnd) {
@@ -85,13 +93,13 @@ void Count(const TeamRule& rule, const KindMasks& masks, Sink& findings) {
     const Rows cells = Union(masks, rule.kinds);
     int64_t nFound = 0;
     for (const uint32_t bits : cells) {
-        nFound += std::popcount(bits);
+        nFound += Popcount(bits);
     }
     if (rule.nAtMost >= 0 && nFound > rule.nAtMost) {
         // The first cell too many: the (at-most + 1)th in reading order.
         int64_t nBefore = rule.nAtMost;
         for (size_t row = 0; row < cells.size(); ++row) {
-            const int nInRow = std::popcount(cells[row]);
+            const int nInRow = Popcount(cells[row]);
             if (nBefore >= nInRow) {
                 nBefore -= nInRow;
                 continue;
