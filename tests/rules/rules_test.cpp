@@ -354,7 +354,8 @@ TEST(RuleEval, ReachAgreesWithTheEditorsFloodFill) {
     std::mt19937 rng(31);
     for (int n = 0; n < 2000; ++n) {
         Field field{};
-        const auto nKinds = static_cast<uint32_t>(2 + rng() % 5);  // from open fields to mazes of few kinds
+        const auto nKinds =
+            static_cast<uint32_t>(2 + rng() % 5);  // from open fields to mazes of few kinds
         for (auto& row : field) {
             for (uint8_t& cell : row) {
                 cell = static_cast<uint8_t>(rng() % nKinds);
