@@ -115,7 +115,7 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
           std::FILE* err) {
     // Every level's config first: one that cannot be used stops the run before any output.
     CTeamCheck team;
-    if (!team.Prepare(files, options.team, err)) {
+    if (!team.Prepare(files, options.team, err, options.pFormat->ShownName)) {
         return EXIT_TROUBLE;
     }
     int32_t nChecked = 0;

@@ -14,6 +14,8 @@
 
 namespace {
 
+using ShownNameFn = std::string (*)(std::string_view);
+
 std::vector<std::string> SplitNames(const std::string& list) {
     std::vector<std::string> names;
     size_t start = 0;
@@ -44,13 +46,16 @@ std::string WorkingFolder() {
     }
 }
 
-void PrintProblem(std::FILE* err, const ConfigProblem& problem) {
-    std::fputs(problem.shownPath.c_str(), err);
+// The config's name and the message as the format shows names beside it: both can hold a
+// repository's bytes (a folder's name, a key of the config), which must not pass for anything
+// that reads the log.
+void PrintProblem(std::FILE* err, const ConfigProblem& problem, ShownNameFn ShownName) {
+    std::fputs(ShownName(problem.shownPath).c_str(), err);
     if (problem.error.nLine > 0) {
         std::fprintf(err, ":%lld:%lld", static_cast<long long>(problem.error.nLine),
                      static_cast<long long>(problem.error.nColumn));
     }
-    std::fprintf(err, TEXT_CONFIG_ERROR, problem.error.message.c_str());
+    std::fprintf(err, TEXT_CONFIG_ERROR, ShownName(problem.error.message).c_str());
 }
 
 }  // namespace
@@ -69,7 +74,7 @@ CTeamCheck::CTeamCheck() {
 CTeamCheck::~CTeamCheck() = default;
 
 bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckOptions& options,
-                         std::FILE* err) {
+                         std::FILE* err, ShownNameFn ShownName) {
     static const std::vector<std::string_view> builtIn = BuiltInRuleNames();
     m_bSelect = !options.select.empty();
     m_select = SplitNames(options.select);
@@ -81,7 +86,7 @@ bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckO
         m_pFinder = std::make_unique<CConfigFinder>(builtIn, folder);
         ConfigProblem problem;
         if (!options.config.empty() && !m_pFinder->UseOnly(options.config, problem)) {
-            PrintProblem(err, problem);
+            PrintProblem(err, problem, ShownName);
             return false;
         }
         std::vector<std::string> notes;
@@ -89,11 +94,11 @@ bool CTeamCheck::Prepare(const std::vector<std::string>& files, const TeamCheckO
         for (size_t i = 0; i < files.size(); ++i) {
             notes.clear();
             if (!m_pFinder->Find(files[i], m_fileConfigs[i], problem, notes)) {
-                PrintProblem(err, problem);
+                PrintProblem(err, problem, ShownName);
                 return false;
             }
             for (const std::string& note : notes) {
-                std::fprintf(err, "%s: note: %s\n", TOOL_NAME, note.c_str());
+                std::fprintf(err, "%s: note: %s\n", TOOL_NAME, ShownName(note).c_str());
             }
             if (m_fileConfigs[i] >= 0 && seen.insert(m_fileConfigs[i]).second) {
                 // A name that two configs define is one rule in the reports, the first's.

@@ -43,8 +43,9 @@ class CTeamCheck {
     // Finds the config of every file and checks the names the options give. On a config that
     // cannot be used or an unknown name, says so on err and returns false: exit 2. Notes on
     // configs not taken go to err too.
+    // ShownName: how the report's format shows names on err.
     bool Prepare(const std::vector<std::string>& files, const TeamCheckOptions& options,
-                 std::FILE* err);
+                 std::FILE* err, std::string (*ShownName)(std::string_view));
 
     // Every team rule of the run, one for each name (the first config's where two define it),
     // for the reports' lists of rules.

@@ -319,6 +319,14 @@ TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
                   "korridon.toml:4:11: error: 'x' is not a kind: kinds are named by "
                   "their map characters - . P C # ! $\n");
     }
+    // Beside a report for machines, what the config holds is escaped as the format escapes
+    // names: a key cannot pass for a workflow command in a CI log.
+    WriteToml(folder, "inject.toml", "\"a\\n::error::x\" = 1\n");
+    ToolRun injected =
+        RunTool({"check", "--format=github", "--config=inject.toml", "levels/a.txt"});
+    EXPECT_EQ(injected.err, "inject.toml:1:1: error: unknown key 'a%0A::error::x'\n");
+    injected = RunTool({"check", "--config=inject.toml", "levels/a.txt"});
+    EXPECT_EQ(injected.err, "inject.toml:1:1: error: unknown key 'a\n::error::x'\n");
     folder.Write("big.toml", B(std::string(MAX_CONFIG_BYTES + 1, '#')));
     ToolRun run = RunTool({"check", "--config=big.toml", "levels/a.txt"});
     EXPECT_EQ(run.status, 2);
