@@ -61,7 +61,7 @@ constexpr const char* TEXT_HELP_GROUP_OPTIONS =
 constexpr const char* TEXT_HELP_HELP = "show this help";
 // check's and normalize's help after the options, each with its list from the table.
 constexpr const char* TEXT_HELP_FORMATS = "\nFormats (--format):\n";
-constexpr const char* TEXT_HELP_RULES = "Rules (man korridon-map says more of each):\n";
+constexpr const char* TEXT_HELP_RULES = "Rules (see man korridon-map):\n";
 
 // korridon-map sheet: what the editor's loader makes of a sprite sheet, and pictures made for it.
 // Verdicts of sheet check, one line a file; the header fields follow in parentheses.
