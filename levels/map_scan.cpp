@@ -78,6 +78,7 @@ class CScanner {
         m_scan.diagnostics.clear();
         m_scan.diagnostics.reserve(m_nKeep + 1);
         m_scan.nDiagnostics = 0;
+        m_scan.nByProblem.fill(0);
         ClearField(m_scan.field);
         m_scan.read = MapRead::Whole;
         m_scan.nCutOffset = 0;
@@ -230,6 +231,7 @@ class CScanner {
     // not kept still goes through m_spare, so that a run or a series can grow on it.
     MapDiagnostic& Add(MapProblem problem, size_t nOffset, bool bAlways = false) {
         ++m_scan.nDiagnostics;
+        ++m_scan.nByProblem[static_cast<size_t>(problem)];
         std::vector<MapDiagnostic>& kept = m_scan.diagnostics;
         MapDiagnostic& d = kept.size() < m_nKeep || bAlways ? kept.emplace_back() : m_spare;
         d = MapDiagnostic{

@@ -44,6 +44,8 @@ struct MapScan {
     // cut-short read, always: nothing after the cut reaches the field.
     std::vector<MapDiagnostic> diagnostics;
     int64_t nDiagnostics = 0;  // all of them, the ones not kept too
+    // All of them by kind, so that a caller that leaves some kinds out can count the rest.
+    std::array<int64_t, MAP_PROBLEM_COUNT> nByProblem{};
     // The scanner's own read of the bytes, by the editor reader's rules: the field, how the read
     // ended and, on CutShort, the offset of the byte that ended it.
     Field field{};

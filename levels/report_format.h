@@ -100,8 +100,12 @@ class CLineFinder {
 void ReportDiagnostic(CReport& report, std::string_view path, CLineFinder& lines,
                       const MapDiagnostic& diagnostic);
 // The diagnostics of a scan, in file order, then the note on those not kept, then a cut read's.
+// pApplies, when given, says for each MapProblem whether its rule applies to the file: the
+// diagnostics of the others are left out, and not counted in the note either.
 void ReportScan(CReport& report, std::string_view path, const uint8_t* pData, size_t nSize,
-                const MapScan& scan);
+                const MapScan& scan, const bool* pApplies = nullptr);
+// The note on a file's findings beyond the ones reported.
+void ReportNotShown(CReport& report, std::string_view path, int64_t nNotShown);
 
 // The escaping of GitHub's workflow commands: in the message %, CR and LF; in a property's value
 // ':' and ',' as well. Bytes that are not UTF-8 become U+FFFD.

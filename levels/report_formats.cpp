@@ -106,23 +106,42 @@ void ReportDiagnostic(CReport& report, std::string_view path, CLineFinder& lines
 }
 
 void ReportScan(CReport& report, std::string_view path, const uint8_t* pData, size_t nSize,
-                const MapScan& scan) {
+                const MapScan& scan, const bool* pApplies) {
     // In the order of the text format: the diagnostics in file order, the note on those not kept,
     // and a cut read's diagnostic last.
     CLineFinder lines(pData, nSize);
+    auto applies = [pApplies](const MapDiagnostic& d) {
+        return pApplies == nullptr || pApplies[static_cast<size_t>(d.problem)];
+    };
     const bool bCut = scan.read == MapRead::CutShort;
     const size_t nInOrder = scan.diagnostics.size() - (bCut ? 1 : 0);
-    for (size_t i = 0; i < nInOrder; ++i) {
-        ReportDiagnostic(report, path, lines, scan.diagnostics[i]);
+    int64_t nShown = 0;
+    for (size_t i = 0; i < scan.diagnostics.size(); ++i) {
+        if (applies(scan.diagnostics[i])) {
+            ++nShown;
+            if (i < nInOrder) {
+                ReportDiagnostic(report, path, lines, scan.diagnostics[i]);
+            }
+        }
     }
-    const int64_t nNotShown = scan.nDiagnostics - static_cast<int64_t>(scan.diagnostics.size());
+    int64_t nAll = scan.nDiagnostics;
+    if (pApplies != nullptr) {
+        nAll = 0;
+        for (size_t i = 0; i < scan.nByProblem.size(); ++i) {
+            nAll += pApplies[i] ? scan.nByProblem[i] : 0;
+        }
+    }
+    ReportNotShown(report, path, nAll - nShown);
+    if (bCut && applies(scan.diagnostics.back())) {
+        ReportDiagnostic(report, path, lines, scan.diagnostics.back());
+    }
+}
+
+void ReportNotShown(CReport& report, std::string_view path, int64_t nNotShown) {
     if (nNotShown > 0) {
         const std::string message =
             Printf(TEXT_NOT_SHOWN_MESSAGE, static_cast<long long>(nNotShown),
                    nNotShown == 1 ? "" : "s", MAX_DIAGNOSTICS_KEPT);
         report.Add(Finding{path, 0, 0, 0, {}, RuleIndex(FileRule::NotShown), message});
-    }
-    if (bCut) {
-        ReportDiagnostic(report, path, lines, scan.diagnostics.back());
     }
 }

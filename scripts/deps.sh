@@ -6,7 +6,7 @@ set -euo pipefail
 
 declare -A GROUP=(
     [build]="cmake ninja-build g++ pkg-config libcli11-dev"
-    [app]="qt6-base-dev qt6-translations-l10n libpng-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev"
+    [app]="qt6-base-dev qt6-translations-l10n libpng-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev libtomlplusplus-dev"
     # xvfb, two window managers of different families and the X clients that read the frame
     # back and click its close button: the editor as a person sees it on X11.
     [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy hyperfine time python3 python3-jsonschema pre-commit valgrind zlib1g-dev git acl xvfb openbox icewm x11-utils xdotool"

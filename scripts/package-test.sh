@@ -134,7 +134,7 @@ sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/korridon-editor.png")
 done
-for level in "$root"/examples/*.txt; do
+for level in "$root"/examples/*.txt "$root"/examples/korridon.toml; do
     expected+=("usr/share/korridon-editor/examples/$(basename "$level")")
 done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$r" && find . ! -type d | sed 's|^\./||' | sort) ||
@@ -145,7 +145,7 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$r" && find . ! -type d | se
 cmp -s "$root/assets/sprite.bmp" "$r/usr/share/korridon-editor/sprite.bmp" ||
     fail "the installed sprite.bmp is not assets/sprite.bmp"
 [[ ! -L $r/usr/share/korridon-editor/sprite.bmp ]] || fail "the installed sprite.bmp is a link"
-for level in "$root"/examples/*.txt; do
+for level in "$root"/examples/*.txt "$root"/examples/korridon.toml; do
     cmp -s "$level" "$r/usr/share/korridon-editor/examples/$(basename "$level")" ||
         fail "the installed $(basename "$level") differs from examples/"
 done

@@ -10,6 +10,7 @@
 #include "map_bytes.h"
 #include "output_file.h"
 #include "report_format.h"
+#include "team_check.h"
 #include "text_format.h"
 #include "texts.h"
 
@@ -93,19 +94,46 @@ void ReportUnreadable(CReport& report, const std::string& path, const std::strin
 
 namespace {
 
+// The rules of the run's reports: the built-in ones, then the team's.
+std::vector<RuleInfo> RunRules(const CTeamCheck& team) {
+    const std::span<const RuleInfo> builtIn = BuiltinRules();
+    std::vector<RuleInfo> rules(builtIn.begin(), builtIn.end());
+    for (const TeamRule* pRule : team.Rules()) {
+        static constexpr Severity SEVERITIES[] = {Severity::Note, Severity::Warning,
+                                                  Severity::Error};
+        rules.push_back(RuleInfo{pRule->name,
+                                 pRule->message,
+                                 pRule->message,
+                                 pRule->help.empty() ? pRule->message : pRule->help,
+                                 {},
+                                 SEVERITIES[static_cast<size_t>(pRule->severity)]});
+    }
+    return rules;
+}
+
 int Check(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
           std::FILE* err) {
+    // Every level's config first: one that cannot be used stops the run before any output.
+    CTeamCheck team;
+    if (!team.Prepare(files, options.team, err, options.pFormat->ShownName)) {
+        return EXIT_TROUBLE;
+    }
     int32_t nChecked = 0;
     int32_t nClean = 0;
     int32_t nUnreadable = 0;
     long long nDiagnostics = 0;
-    const std::unique_ptr<CReport> report =
-        options.pFormat->Make(ReportSetup{"check", BuiltinRules(), out});
+    bool bFound = false;  // a finding of severity warning or error
+    const std::vector<RuleInfo> rules = RunRules(team);
+    const size_t nFirstTeamRule = BuiltinRules().size();
+    const std::unique_ptr<CReport> report = options.pFormat->Make(ReportSetup{"check", rules, out});
+    const bool bLineText = report->WantsLineText();
     // One buffer and one scan for all files: after the first, a file costs no allocation.
     std::vector<uint8_t> bytes;
     MapScan scan;
+    std::vector<TeamFinding> teamFindings;
     std::string reason;
-    for (const std::string& path : files) {
+    for (size_t nFile = 0; nFile < files.size(); ++nFile) {
+        const std::string& path = files[nFile];
         if (!ReadInputFile(path, bytes, err, &reason, options.pFormat->ShownName)) {
             ++nUnreadable;
             ReportUnreadable(*report, path, reason);
@@ -114,13 +142,43 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
         // The scanner reads the bytes by the editor reader's own rules (the tests and the fuzz
         // target hold it to ReadMap), so check needs no second read of them.
         ScanMap(bytes.data(), bytes.size(), MAX_DIAGNOSTICS_KEPT, scan);
+        team.BeginFile(nFile, path);
+        CTeamCheck::EvaluateHow how;
+        how.bKeep = !options.bQuiet;
+        how.bLineText = bLineText;
+        how.bEveryCellRead = scan.nByProblem[static_cast<size_t>(MapProblem::ShortLine)] == 0 &&
+                             scan.nByProblem[static_cast<size_t>(MapProblem::MissingLines)] == 0 &&
+                             scan.read == MapRead::Whole;
+        team.Evaluate(scan.field, bytes.data(), bytes.size(), teamFindings, how);
         ++nChecked;
-        if (scan.nDiagnostics == 0) {
+        // The built-in rules that apply: the diagnostics of the others are neither shown nor
+        // counted.
+        int64_t nFileDiagnostics = scan.nDiagnostics;
+        if (!team.AllBuiltInApply()) {
+            nFileDiagnostics = 0;
+            for (size_t i = 0; i < scan.nByProblem.size(); ++i) {
+                nFileDiagnostics += team.Applies()[i] ? scan.nByProblem[i] : 0;
+            }
+        }
+        bFound = bFound || nFileDiagnostics > 0 || team.SeriousFound();
+        const int64_t nFindings =
+            nFileDiagnostics + static_cast<int64_t>(teamFindings.size()) + team.NotKept();
+        if (nFindings == 0) {
             ++nClean;
         }
-        nDiagnostics += scan.nDiagnostics;
-        if (!options.bQuiet) {
-            ReportScan(*report, path, bytes.data(), bytes.size(), scan);
+        nDiagnostics += nFindings;
+        if (options.bQuiet) {
+            continue;
+        }
+        ReportScan(*report, path, bytes.data(), bytes.size(), scan,
+                   team.AllBuiltInApply() ? nullptr : team.Applies().data());
+        for (const TeamFinding& finding : teamFindings) {
+            report->Add(Finding{path, finding.nLine, finding.nColumn, 0, finding.lineText,
+                                nFirstTeamRule + team.RuleIndex(finding.pRule),
+                                finding.pRule->message});
+        }
+        if (team.NotKept() > 0) {
+            ReportNotShown(*report, path, team.NotKept());
         }
     }
     std::string summary = Printf(TEXT_CHECK_SUMMARY, nChecked, nChecked == 1 ? "" : "s", nClean,
@@ -128,8 +186,7 @@ int Check(const std::vector<std::string>& files, const CheckOptions& options, st
     if (nUnreadable > 0) {
         summary += Printf(TEXT_CHECK_UNREADABLE, nUnreadable);
     }
-    const int status =
-        nUnreadable > 0 ? EXIT_TROUBLE : (nDiagnostics > 0 ? EXIT_FOUND : EXIT_CLEAN);
+    const int status = nUnreadable > 0 ? EXIT_TROUBLE : (bFound ? EXIT_FOUND : EXIT_CLEAN);
     const SummaryCount counts[] = {{"checked", nChecked},
                                    {"clean", nClean},
                                    {"diagnostics", nDiagnostics},
@@ -193,6 +250,10 @@ namespace {
 const OptionInfo CHECK_OPTIONS[] = {
     {"--quiet", nullptr, "print the summary line only"},
     {"--format", "FORMAT", FormatOptionHelp(), Completion::ReportFormat},
+    {"--config", "FILE", "the team's rules from FILE for every level", Completion::AnyFile},
+    {"--isolated", nullptr, "no team rules: the built-in rules alone"},
+    {"--select", "RULE,...", "only these rules, built-in or the team's"},
+    {"--ignore", "RULE,...", "not these rules"},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
 
@@ -218,37 +279,51 @@ std::string CheckMoreHelp() {
 CommandRun BindCheck(CLI::App& app, const CommandInfo& info) {
     auto pQuiet = std::make_shared<bool>(false);
     auto pFormat = std::make_shared<std::string>("text");
+    auto pTeam = std::make_shared<TeamCheckOptions>();
     AddFlag(app, info, "--quiet", *pQuiet);
     AddValue(app, info, "--format", *pFormat);
-    return
-        [pQuiet, pFormat](const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
-            CheckOptions options;
-            options.bQuiet = *pQuiet;
-            if (!TakeReportFormat(*pFormat, options.pFormat, "check", err)) {
-                return EXIT_TROUBLE;
-            }
-            if (options.bQuiet && !IsTextFormat(*options.pFormat)) {
-                return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
-            }
-            return RunCheck(files, options, out, err);
-        };
+    AddValue(app, info, "--config", pTeam->config);
+    AddFlag(app, info, "--isolated", pTeam->bIsolated);
+    AddValue(app, info, "--select", pTeam->select);
+    AddValue(app, info, "--ignore", pTeam->ignore);
+    return [pQuiet, pFormat, pTeam](const std::vector<std::string>& files, std::FILE* out,
+                                    std::FILE* err) {
+        CheckOptions options;
+        options.bQuiet = *pQuiet;
+        options.team = *pTeam;
+        if (!TakeReportFormat(*pFormat, options.pFormat, "check", err)) {
+            return EXIT_TROUBLE;
+        }
+        if (options.bQuiet && !IsTextFormat(*options.pFormat)) {
+            return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_QUIET_FORMAT);
+        }
+        if (options.team.bIsolated && !options.team.config.empty()) {
+            return UsageError(err, std::string(TOOL_NAME) + " check", TEXT_ISOLATED_CONFIG);
+        }
+        return RunCheck(files, options, out, err);
+    };
 }
 
 }  // namespace
 
 extern const CommandInfo CHECK_COMMAND = {
     "check",
-    "[--quiet] [--format FORMAT] FILE...",
-    "report what would not survive opening and saving in the editor",
+    "[--quiet] [--format FORMAT] [--config FILE | --isolated] [--select RULE,...] "
+    "[--ignore RULE,...] FILE...",
+    "report what would not survive opening and saving in the editor, and a team's level rules",
     "Reads each file as the editor does and prints one diagnostic a line,\n"
     "FILE:LINE:COLUMN: warning: MESSAGE [RULE], for everything that opening and saving would\n"
     "change, then a summary line. Lines end at LF, CR LF or a lone CR; lines and columns count\n"
     "from 1, columns in bytes. --format writes the same findings for CI services and code\n"
-    "review instead, files that cannot be read among them.",
+    "review instead, files that cannot be read among them.\n"
+    "A team's own rules come from the korridon.toml nearest to each level, in its folder or\n"
+    "one above it (or from --config FILE); their findings follow the built-in ones, at the\n"
+    "cell that breaks them, with the team's severity. A korridon.toml in a folder that\n"
+    "another user owns or may write is not taken, with a note.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
-    "0 when every file is in the written form, 1 when a diagnostic was printed,\n"
-    "2 when a file could not be read.",
+    "0 when no rule found anything but notes, 1 on a finding of severity warning or error,\n"
+    "2 when a file could not be read or a korridon.toml could not be used.",
     BindCheck,
     CheckMoreHelp,
 };

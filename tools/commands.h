@@ -14,6 +14,7 @@
 #include "map_file.h"
 #include "map_scan.h"
 #include "report_format.h"
+#include "team_check.h"
 
 // Reads one input file (or pipe, or device) whole, up to MAX_MAP_INPUT_BYTES. When it cannot,
 // says so on err, naming the file, and returns false.
@@ -50,6 +51,7 @@ int ReportOutOfMemory(std::FILE* err);
 struct CheckOptions {
     bool bQuiet = false;
     const ReportFormatInfo* pFormat = ReportFormats().data();  // text
+    TeamCheckOptions team;
 };
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, std::FILE* out,
              std::FILE* err);

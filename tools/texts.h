@@ -163,3 +163,8 @@ constexpr const char* TEXT_MERGE_FEW_ROWS =
     "level\n";
 constexpr const char* TEXT_PNG_NOT_STDOUT =
     "--png needs a file name: standard output carries the cell lines";
+
+// A team's rules (korridon.toml). After "FILE:LINE:COLUMN" of the config:
+constexpr const char* TEXT_CONFIG_ERROR = ": error: %s\n";
+constexpr const char* TEXT_UNKNOWN_RULE = "unknown rule '%s' in %s";
+constexpr const char* TEXT_ISOLATED_CONFIG = "--isolated takes no config, and --config names one";

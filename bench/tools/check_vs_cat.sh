@@ -4,6 +4,8 @@
 # second, named comparison, `cat` of them to /dev/null, all in the same hyperfine run; prints both
 # ratios (goal: check / floor at most 1.2). In a second hyperfine run, `check --format=sarif`
 # against `check` in the text format, both printing every finding (goal: sarif / text at most 1.5).
+# In a third, `check --config` with a team's config of ten rules, two of them reach, against
+# `check --isolated`, which takes no config (goal: with / without at most 1.5).
 #   bench/tools/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
 #   release build of scripts/test.sh; the floor is looked for in the same build)
 set -euo pipefail
@@ -120,4 +122,100 @@ text, sarif = results["text"], results["sarif"]
 print(f"check text {text * 1000:.1f} ms, check --format=sarif {sarif * 1000:.1f} ms "
       f"({sys.argv[2]} results)")
 print(f"sarif / text {sarif / text:.2f} (goal <= 1.5)")
+PY
+
+# A team's ten rules, every type, two of them reach; each must find something in the maps, so
+# that the run with them is timed doing their work.
+cat > "$dir/rules.toml" <<'TOML'
+[[rule]]
+name = "one-player"
+type = "count"
+kinds = "P"
+exactly = 1
+message = "exactly one P"
+severity = "error"
+[[rule]]
+name = "few-bangs"
+type = "count"
+kinds = "!"
+at-most = 40
+message = "at most 40 !"
+[[rule]]
+name = "an-exit"
+type = "count"
+kinds = "$"
+at-least = 60
+message = "at least 60 $"
+[[rule]]
+name = "closed-border"
+type = "border"
+kinds = "#"
+message = "closed border"
+[[rule]]
+name = "no-cash-by-bang"
+type = "neighbours"
+kinds = "$"
+not-beside = "!"
+message = "no $ beside !"
+[[rule]]
+name = "no-c-by-p"
+type = "neighbours"
+kinds = "C"
+not-beside = "P"
+message = "no C beside P"
+severity = "note"
+[[rule]]
+name = "top-row"
+type = "area"
+kinds = "-#"
+rows = 1
+message = "only - and # in the top row"
+[[rule]]
+name = "start-corner"
+type = "area"
+kinds = "-.#PC"
+columns = [1, 6]
+rows = [1, 4]
+message = "no ! or $ in the start corner"
+[[rule]]
+name = "dots-reachable"
+type = "reach"
+from = "P"
+to = "."
+through = "-.C"
+message = "every . reachable from a P"
+[[rule]]
+name = "exit-reachable"
+type = "reach"
+from = "P"
+to = "$"
+through = "-."
+message = "every $ reachable from a P"
+TOML
+status=0
+team_out=$("$tool" check --config "$dir/rules.toml" "$dir"/map*.txt) || status=$?
+if [[ $status -ne 1 ]]; then
+    echo "check_vs_cat.sh: check --config exited $status; expected 1" >&2
+    exit 1
+fi
+for rule in one-player few-bangs an-exit closed-border no-cash-by-bang no-c-by-p top-row \
+    start-corner dots-reachable exit-reachable; do
+    grep -q " \[$rule\]\$" <<<"$team_out" ||
+        { echo "check_vs_cat.sh: the team's rule $rule found nothing in the maps" >&2; exit 1; }
+done
+isolated_summary=$("$tool" check --quiet --isolated "$dir"/map*.txt) || true
+team_summary=$(tail -n 1 <<<"$team_out")
+echo "without a config: $isolated_summary; with the ten rules: $team_summary"
+
+teams="$dir/teams.json"
+hyperfine -i --warmup 3 --min-runs 20 --export-json "$teams" \
+    --command-name isolated "'$tool' check --quiet --isolated '$dir'/map*.txt" \
+    --command-name config "'$tool' check --quiet --config '$dir/rules.toml' '$dir'/map*.txt" >&2
+python3 - "$teams" <<'PY'
+import json, sys
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+isolated, config = results["isolated"], results["config"]
+print(f"check --isolated {isolated * 1000:.1f} ms, check --config (ten rules, two reach) "
+      f"{config * 1000:.1f} ms")
+print(f"config / isolated {config / isolated:.2f} (goal <= 1.5)")
 PY

@@ -1,5 +1,5 @@
-// normalize and merge rewrite only the file they read, and korridon-map under a file-size limit fails a save
-// like a full disk instead of dying of SIGXFSZ.
+// normalize and merge rewrite only the file they read, and korridon-map under a file-size limit
+// fails a save like a full disk instead of dying of SIGXFSZ.
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The repository's pre-commit hooks, run by Debian's pre-commit (try-repo) on a scratch repository
 # with a clean level and a broken one: the broken one fails the commit and is named, and
-# normalize rewrites it. korridon-map is found on PATH, from the build.
+# normalize rewrites it; a team's korridon.toml is then taken by the same hook. korridon-map is found on PATH, from the build.
 #   pre_commit_test.sh SOURCE_DIR KORRIDON_MAP
 set -euo pipefail
 source_dir=$1
@@ -82,4 +82,21 @@ out=$(pre-commit try-repo "$hooks" korridon-map-check --verbose 2>&1) || fail "m
 summaries=$(grep -c "files checked" <<<"$out") || true
 [[ $summaries == 1 ]] || fail "a commit of 42 levels printed $summaries summaries: $out"
 grep -q "^42 files checked, 42 clean" <<<"$out" || fail "not all 42 levels in the summary: $out"
+
+# A team's korridon.toml at the top of the repository is taken by the same hook, unchanged.
+cat > korridon.toml <<'TOML'
+[[rule]]
+name = "one-player"
+type = "count"
+kinds = "P"
+exactly = 1
+message = "a level has one P"
+severity = "error"
+TOML
+git add korridon.toml
+status=0
+out=$(pre-commit try-repo "$hooks" korridon-map-check 2>&1) || status=$?
+((status != 0)) || fail "a level against the team's rule passed: $out"
+grep -q "levels/clean.txt:1:10: error: a level has one P \[one-player\]" <<<"$out" ||
+    fail "the team's finding is not named: $out"
 echo "pre-commit hooks: ok"

@@ -49,6 +49,14 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
     for name in NAMES:
         with open(os.path.join(root_b, name), "wb") as f:
             f.write("\u00e9p\r\n".encode() if name == WIDE else b"p\r\n")
+    # A team's rules, taken for the files below the root: findings about a file as a whole and
+    # at cells, with and without a byte of their own; their rules listed beside the built-in ones.
+    with open(os.path.join(root_b, b"korridon.toml"), "w", encoding="utf-8") as f:
+        f.write('[[rule]]\nname = "two-players"\ntype = "count"\nkinds = "P"\nexactly = 2\n'
+                'message = "two P, one a player"\nseverity = "error"\n'
+                'help = "Place a second P."\n'
+                '[[rule]]\nname = "walls"\ntype = "border"\nkinds = "#"\n'
+                'message = "a wall all round \u00e9"\n')
     outside = os.fsencode(os.path.realpath(elsewhere)) + b"/out side.txt"
     with open(outside, "wb") as f:
         f.write(b"PP")
@@ -78,6 +86,11 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as els
         if run0.get("columnKind") != "utf16CodeUnits":
             fail(f"{args}: columnKind is {run0.get('columnKind')}")
         rules = run0["tool"]["driver"]["rules"]
+        ids = [rule["id"] for rule in rules]
+        if args == "check" and ids[-2:] != ["two-players", "walls"]:
+            fail(f"{args}: the team's rules are not listed after the built-in ones: {ids}")
+        if args == "check" and not {"two-players", "walls"} <= {r["ruleId"] for r in run0["results"]}:
+            fail(f"{args}: no results of the team's rules")
         # What code scanning shows of a rule: each has its descriptions and its help.
         for rule in rules:
             for key in ("shortDescription", "fullDescription", "help"):
