@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "map_file.h"
 #include "output_texts.h"
+#include "shared_texts.h"
 
 namespace {
 

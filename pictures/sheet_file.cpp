@@ -8,8 +8,8 @@
 
 #include "field.h"
 #include "map_file.h"
-#include "output_texts.h"
 #include "picture_texts.h"
+#include "shared_texts.h"
 #include "text_format.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
 #include "commands.h"
 #include "map_merge.h"

@@ -10,7 +10,6 @@
 #include "texts.h"
 #include "tiled_commands.h"
 #include "tiled_map.h"
-#include "tiled_texts.h"
 
 namespace {
 

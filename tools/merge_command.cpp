@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
 #include "commands.h"
 #include "map_merge.h"

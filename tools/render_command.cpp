@@ -1,7 +1,7 @@
 #include <memory>
 #include <new>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
 #include "commands.h"
 #include "output_file.h"
