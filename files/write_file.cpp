@@ -22,8 +22,14 @@ namespace {
 constexpr int MAX_LINKS = 40;           // as many as the kernel follows in one path
 constexpr size_t TEMP_NAME_KEPT = 200;  // of the target's name in the temporary's
 constexpr int NAME_ATTEMPTS = 100;
-// Not errnos: the new file cannot be made like the old one, so the old one is rewritten; an
-// unnamed file could be made but not named, so a named one is tried.
+// The steps answer in one int: 0, an errno, or one of these, negative so that none is an errno.
+// WriteFileSafely turns the first four into its WriteResult; the last two never leave the write:
+// the new file cannot be made like the old one, so the old one is rewritten; an unnamed file
+// could be made but not named, so a named one is tried.
+constexpr int WRITE_FILE_CHANGED = -1;
+constexpr int WRITE_LINK_REFUSED = -4;
+constexpr int WRITE_IS_INPUT = -5;
+constexpr int WRITE_PLANTED = -6;
 constexpr int REWRITE_IN_PLACE = -2;
 constexpr int RETRY_NAMED = -3;
 
@@ -998,7 +1004,10 @@ bool IdentifyFile(const char* path, FileIdentity& identity) {
     return true;
 }
 
-int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const WriteRules& rules) {
+namespace {
+
+// The write itself, answering in the steps' one int: 0, an errno or one of our reasons.
+int WriteFile(const char* path, std::span<const uint8_t> bytes, const WriteRules& rules) {
     if (const int err = Step(SaveStep::Begin); err != 0) {
         return err;
     }
@@ -1017,4 +1026,26 @@ int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const Writ
     }
     const int err = WriteNewFile(found.place, bytes, true);
     return err == RETRY_NAMED ? WriteNewFile(found.place, bytes, false) : err;
+}
+
+WriteOutcome Outcome(int code) {
+    switch (code) {
+        case WRITE_FILE_CHANGED:
+            return {WriteResult::FileChanged, 0};
+        case WRITE_LINK_REFUSED:
+            return {WriteResult::LinkRefused, 0};
+        case WRITE_IS_INPUT:
+            return {WriteResult::IsInput, 0};
+        case WRITE_PLANTED:
+            return {WriteResult::Planted, 0};
+        default:
+            return ErrnoOutcome(code);
+    }
+}
+
+}  // namespace
+
+WriteOutcome WriteFileSafely(const char* path, std::span<const uint8_t> bytes,
+                             const WriteRules& rules) {
+    return Outcome(WriteFile(path, bytes, rules));
 }

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr size_t FIRST_READ_BYTES = 4096;  // every map in the written form fits in one read
+// The read's answer beside 0 and the errnos: negative, so that it is none of them.
+constexpr int READ_TOO_LARGE = -1;
 
 // Reads from fd into bytes until the end or the bound; bytes.size() is the count read.
 int ReadAll(int fd, size_t nFirst, std::vector<uint8_t>& bytes) {
@@ -41,9 +43,7 @@ int ReadAll(int fd, size_t nFirst, std::vector<uint8_t>& bytes) {
     }
 }
 
-}  // namespace
-
-int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
+int ReadBytes(const char* path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -64,6 +64,16 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
         err = errno;
     }
     return err;
+}
+
+}  // namespace
+
+ReadOutcome ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
+    const int err = ReadBytes(path, bytes);
+    if (err == READ_TOO_LARGE) {
+        return {ReadResult::TooLarge, 0};
+    }
+    return err == 0 ? ReadOutcome{} : ReadOutcome{ReadResult::SystemError, err};
 }
 
 bool ReadMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,

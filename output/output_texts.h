@@ -6,7 +6,7 @@
 constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
 constexpr const char* TEXT_CHANGED_SINCE_READ =
     "the file changed since it was read; it was left as it is";
-constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
+constexpr const char* TEXT_OUTPUT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CHANGED_WHILE_WRITING =
     "another program replaced the file meanwhile; it was left as it is";
 constexpr const char* TEXT_OUTPUT_IS_INPUT = "it is one of the inputs; nothing was written";

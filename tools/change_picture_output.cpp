@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "command_texts.h"
 #include "compose.h"
 #include "exit_status.h"
 #include "output_file.h"
 #include "png_writer.h"
 #include "sheet_location.h"
 #include "sprite_sheet.h"
-#include "texts.h"
 
 namespace {
 
