@@ -27,6 +27,7 @@
 
 #include "editor.h"
 #include "pixel_convert.h"
+#include "qt_file_dialog.h"
 
 namespace {
 
@@ -110,89 +111,6 @@ QImage* DirectTarget(QPainter& painter, const QRect& rect, QPoint& offset) {
         return nullptr;
     }
     return pImage;
-}
-
-// The file dialog's list in the application's language throughout. Qt's file model writes sizes
-// and dates in the desktop's locale (QLocale::system(), which Qt reads from LANG and LC_*) and
-// names folders in words its catalogue lacks, beside labels in the application's; QLocale's
-// default is the application's and leaves the C library's locale alone. Sizes keep Qt's powers of
-// 1024, with the unit names the language has.
-class CFileDetailsModel : public QIdentityProxyModel {
-  public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex& index, int nRole) const override {
-        const auto* pFiles = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (nRole != Qt::DisplayRole || pFiles == nullptr) {
-            return QIdentityProxyModel::data(index, nRole);
-        }
-        const QModelIndex source = mapToSource(index);
-        if (index.column() == kSizeColumn && !pFiles->isDir(source)) {
-            return QLocale().formattedDataSize(pFiles->size(source), 2,
-                                               QLocale::DataSizeTraditionalFormat);
-        }
-        if (index.column() == kTypeColumn) {
-            // A file's type is its MIME type's comment in the application's language already;
-            // the words for folders, drives, links and the unknown come from a part of Qt whose
-            // words the catalogue lacks, and the dialog's own part of it has them.
-            const QByteArray type = QIdentityProxyModel::data(index, nRole).toString().toUtf8();
-            return QCoreApplication::translate("QFileDialog", type.constData());
-        }
-        if (index.column() == kDateColumn) {
-            return QLocale().toString(pFiles->lastModified(source), QLocale::ShortFormat);
-        }
-        return QIdentityProxyModel::data(index, nRole);
-    }
-
-  private:
-    // The columns of Qt's file model: name, size, type, date.
-    static constexpr int kSizeColumn = 1;
-    static constexpr int kTypeColumn = 2;
-    static constexpr int kDateColumn = 3;
-};
-
-// Fits the detail view's columns to what they show each time a folder has been read, the name
-// taking the room left over, and widens the dialog, as far as its screen allows, when they do not
-// fit; Qt's own widths cut sizes, types and dates short.
-void FitDetailColumns(QFileDialog& dialog, const QFileSystemModel& files) {
-    auto* pTree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (pTree == nullptr) {
-        return;
-    }
-    QObject::connect(&files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, pTree] {
-        if (!pTree->isVisible()) {
-            return;
-        }
-        QHeaderView* pHeader = pTree->header();
-        int nOthers = 0;
-        for (int nColumn = 0; nColumn < pHeader->count(); ++nColumn) {
-            pTree->resizeColumnToContents(nColumn);
-            if (nColumn > 0 && !pHeader->isSectionHidden(nColumn)) {
-                nOthers += pHeader->sectionSize(nColumn);
-            }
-        }
-        const int nName = pHeader->sectionSize(0);
-        const int nRoom = pTree->viewport()->width();
-        const int nMissing = nName + nOthers - nRoom;
-        // A view that is to grow gets its width once the window system has resized the dialog
-        // (on X11 some time after the request); the name keeps its whole width meanwhile.
-        pHeader->resizeSection(0, nMissing > 0 ? nName : nRoom - nOthers);
-        const QScreen* pScreen = dialog.screen();
-        if (nMissing <= 0 || pScreen == nullptr) {
-            return;
-        }
-        const QRect screen = pScreen->availableGeometry();
-        const QRect frame = dialog.frameGeometry();
-        const int nFrame = frame.width() - dialog.width();
-        const int nWidth =
-            std::min(dialog.width() + nMissing, std::max(screen.width() - nFrame, dialog.width()));
-        dialog.resize(nWidth, dialog.height());
-        // Widened to the right; moved back left as far as the screen's right edge needs.
-        const int nOver = frame.x() + nFrame + nWidth - (screen.x() + screen.width());
-        if (nOver > 0) {
-            dialog.move(std::max(screen.x(), frame.x() - nOver), frame.y());
-        }
-    });
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "editor.h"
+#include "editor_texts.h"
 #include "map_file.h"
 #include "map_save.h"
-#include "texts.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void CEditor::OnSaveMap() {
     if (!ChoosePath(SaveRequest(), TEXT_CANNOT_WRITE)) {
         return;
     }
-    if (SaveMapFile(m_szPath, m_field) != 0) {
+    if (!SaveMapFile(m_szPath, m_field).Ok()) {
         m_services.MessageBox(TEXT_CANNOT_WRITE, TEXT_CAPTION_ERROR, MB_OK);
     }
 }

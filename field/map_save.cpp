@@ -2,8 +2,8 @@
 
 #include "map_file.h"
 
-int SaveMapFile(const char* path, const Field& field, const MapFileOrigin* pReadFrom,
-                std::span<const FileIdentity> inputs, std::string* pRefusedLink) {
+WriteOutcome SaveMapFile(const char* path, const Field& field, const FileOrigin* pReadFrom,
+                         std::span<const FileIdentity> inputs, std::string* pRefusedLink) {
     char text[MAP_FILE_BYTES];
     FormatMap(field, text);
     WriteRules rules;

@@ -36,22 +36,40 @@ struct FileIdentity {
 // The identity of the file path leads to now; false when there is none (or it is standard input).
 bool IdentifyFile(const char* path, FileIdentity& identity);
 
-// WriteFileSafely's answers that are not errnos.
-// The target is no longer the file that was read or checked, or no longer holds those bytes.
-constexpr int WRITE_FILE_CHANGED = -1;
-// A symbolic link in a sticky folder that others may write, owned by neither the folder's owner
-// nor this process's user: not followed, whatever the machine's fs.protected_symlinks says.
-constexpr int WRITE_LINK_REFUSED = -4;
-// The target is one of the inputs (WriteRules::inputs).
-constexpr int WRITE_IS_INPUT = -5;
-// The target, in a sticky folder that others may write, is a FIFO, a device or a regular file
-// owned by neither the folder's owner nor this process's user: something another user put
-// there, never opened, written or replaced, whatever fs.protected_fifos and
-// fs.protected_regular say.
-constexpr int WRITE_PLANTED = -6;
+// What a write came to: written, refused for a reason of our own, or failed where the system said
+// why. An enum for our reasons with the system's errno kept beside it, as it was, rather than one
+// int holding both: so that no reason of ours can pass for an errno, nor for another library's
+// answer, and strerror and the exit statuses see the errno unchanged.
+enum class WriteResult {
+    Written,
+    SystemError,  // nErrno: the errno of the step that failed
+    // The target is no longer the file that was read or checked, or no longer holds those bytes.
+    FileChanged,
+    // A symbolic link in a sticky folder that others may write, owned by neither the folder's
+    // owner nor this process's user: not followed, whatever the machine's fs.protected_symlinks
+    // says.
+    LinkRefused,
+    // The target is one of the inputs (WriteRules::inputs).
+    IsInput,
+    // The target, in a sticky folder that others may write, is a FIFO, a device or a regular
+    // file owned by neither the folder's owner nor this process's user: something another user
+    // put there, never opened, written or replaced, whatever fs.protected_fifos and
+    // fs.protected_regular say.
+    Planted,
+};
+struct WriteOutcome {
+    WriteResult result = WriteResult::Written;
+    int nErrno = 0;  // with SystemError; 0 otherwise
+    bool Ok() const { return result == WriteResult::Written; }
+    friend bool operator==(const WriteOutcome&, const WriteOutcome&) = default;
+};
+// What the system answered: 0 for written, else the errno of the failure.
+constexpr WriteOutcome ErrnoOutcome(int e) {
+    return e == 0 ? WriteOutcome{} : WriteOutcome{WriteResult::SystemError, e};
+}
 
 struct WriteRules {
-    // With it, the target must still be that file with those bytes, else WRITE_FILE_CHANGED.
+    // With it, the target must still be that file with those bytes, else FileChanged.
     const FileOrigin* pReadFrom = nullptr;
     // Files the target must not be, through any name or link.
     std::span<const FileIdentity> inputs;
@@ -61,7 +79,7 @@ struct WriteRules {
     // A path whose last name is a symbolic link is refused with ELOOP, untouched, instead of
     // followed: for a file that must be the one in its folder (a repository's .gitattributes).
     bool bNoLink = false;
-    // Set to the name of the link that WRITE_LINK_REFUSED refused: path up to that link, or
+    // Set to the name of the link that LinkRefused refused: path up to that link, or
     // the text of the link that led to it up to there.
     std::string* pRefusedLink = nullptr;
 };
@@ -77,9 +95,9 @@ struct WriteRules {
 // failure leaves the old content byte for byte and nothing behind. A target that is a folder, or
 // read-only (for root too), or (unless the rules allow it) no regular file, is refused untouched.
 //
-// Returns 0, WRITE_FILE_CHANGED, WRITE_LINK_REFUSED, WRITE_IS_INPUT, WRITE_PLANTED or the errno
-// of the step that failed.
-int WriteFileSafely(const char* path, std::span<const uint8_t> bytes, const WriteRules& rules = {});
+// Returns Written, one of our reasons, or SystemError with the errno of the step that failed.
+WriteOutcome WriteFileSafely(const char* path, std::span<const uint8_t> bytes,
+                             const WriteRules& rules = {});
 
 // The steps of a write, in order, for tests that fail one, stop the process there, or change
 // the files between two steps.

@@ -27,11 +27,9 @@ constexpr const char* TEXT_BOM = "byte-order mark (read as three empty cells)";
 constexpr const char* TEXT_IN_A_ROW = ", %lld in a row";
 constexpr const char* TEXT_IN_ALL = ", %lld in all";
 constexpr const char* TEXT_MORE_VALUES = "and %lld more ";
-// The messages of the findings about a file as a whole.
-constexpr const char* TEXT_UNREADABLE_MESSAGE = "cannot read: %s";
+// The message of the finding the reports add for the diagnostics they leave out.
 constexpr const char* TEXT_NOT_SHOWN_MESSAGE =
     "%lld more diagnostic%s not shown (the first %zu are)";
-constexpr const char* TEXT_WOULD_CHANGE_MESSAGE = "would change";
 // The github format's notice when a step shows only some of the annotations: "23 warnings,
 // 12 errors"; GitHub's words for the types.
 constexpr const char* TEXT_GITHUB_WRITTEN = "%lld %ss";

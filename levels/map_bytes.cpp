@@ -12,6 +12,8 @@
 namespace {
 
 constexpr size_t FIRST_READ_BYTES = 4096;  // every map in the written form fits in one read
+// The read's answer beside 0 and the errnos: negative, so that it is none of them.
+constexpr int READ_TOO_LARGE = -1;
 
 // One read of up to nRoom bytes into p, retried when interrupted; nRead is 0 at the end.
 int ReadSome(int fd, uint8_t* p, size_t nRoom, size_t& nRead) {
@@ -53,9 +55,7 @@ int ReadAll(int fd, std::vector<uint8_t>& bytes) {
     }
 }
 
-}  // namespace
-
-int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
+int ReadBytes(const char* path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -96,6 +96,16 @@ int ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
         err = errno;
     }
     return err;
+}
+
+}  // namespace
+
+ReadOutcome ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
+    const int err = ReadBytes(path, bytes);
+    if (err == READ_TOO_LARGE) {
+        return {ReadResult::TooLarge, 0};
+    }
+    return err == 0 ? ReadOutcome{} : ReadOutcome{ReadResult::SystemError, err};
 }
 
 bool ReadMapBytes(const std::vector<uint8_t>& bytes, Field& field, MapRead& read,

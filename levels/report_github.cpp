@@ -5,8 +5,8 @@
 #include <array>
 
 #include "level_texts.h"
-#include "output_texts.h"
 #include "report_writers.h"
+#include "shared_texts.h"
 #include "text_codec.h"
 #include "text_format.h"
 

@@ -1,8 +1,8 @@
 // korridon-map's own JSON: its shape is the man page's, and "version" changes when it does.
 
 #include "level_texts.h"
-#include "output_texts.h"
 #include "report_writers.h"
+#include "shared_texts.h"
 #include "text_codec.h"
 
 #ifndef KORRIDON_VERSION

@@ -2,8 +2,8 @@
 // level; each result with its level, its region (start and end) and a partial fingerprint, so
 // that an upload keeps an alert the same from run to run.
 
-#include "output_texts.h"
 #include "report_writers.h"
+#include "shared_texts.h"
 #include "text_codec.h"
 
 #ifndef KORRIDON_VERSION

@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "map_file.h"
 #include "output_texts.h"
+#include "shared_texts.h"
 
 namespace {
 
@@ -32,32 +33,32 @@ int WriteStream(const std::vector<uint8_t>& bytes, std::FILE* stream) {
 }
 
 // Says why path was not written (bSave: "cannot save", the map commands' word).
-void Report(std::FILE* err, bool bSave, const std::string& path, int e,
+void Report(std::FILE* err, bool bSave, const std::string& path, const WriteOutcome& e,
             const std::string& refusedLink, bool bRead) {
     std::fprintf(err, "%s: ", TOOL_NAME);
-    if (e == WRITE_LINK_REFUSED) {
+    if (e.result == WriteResult::LinkRefused) {
         std::fprintf(err, TEXT_LINK_NOT_FOLLOWED, refusedLink.c_str());
         return;
     }
     const char* szWhy = nullptr;
-    switch (e) {
-        case WRITE_FILE_CHANGED:
+    switch (e.result) {
+        case WriteResult::FileChanged:
             szWhy = bRead ? TEXT_CHANGED_SINCE_READ : TEXT_CHANGED_WHILE_WRITING;
             break;
-        case WRITE_IS_INPUT:
+        case WriteResult::IsInput:
             szWhy = TEXT_OUTPUT_IS_INPUT;
             break;
-        case WRITE_PLANTED:
+        case WriteResult::Planted:
             szWhy = TEXT_PLANTED;
             break;
         default:
-            szWhy = std::strerror(e);
+            szWhy = std::strerror(e.nErrno);
             break;
     }
     if (bSave) {
         std::fprintf(err, TEXT_CANNOT_SAVE, path.c_str(), szWhy);
     } else {
-        std::fprintf(err, TEXT_CANNOT_WRITE, path.c_str(), szWhy);
+        std::fprintf(err, TEXT_OUTPUT_CANNOT_WRITE, path.c_str(), szWhy);
     }
 }
 
@@ -82,7 +83,7 @@ bool RefusedAsInput(const std::string& output, std::span<const FileIdentity> inp
     }
     for (const FileIdentity& input : inputs) {
         if (input.device == st.st_dev && input.inode == st.st_ino) {
-            Report(err, bSave, output, WRITE_IS_INPUT, std::string(), false);
+            Report(err, bSave, output, {WriteResult::IsInput, 0}, std::string(), false);
             return true;
         }
     }
@@ -91,10 +92,10 @@ bool RefusedAsInput(const std::string& output, std::span<const FileIdentity> inp
 
 int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output, std::FILE* out,
                     std::FILE* err, std::span<const FileIdentity> inputs) {
-    int e = 0;
+    WriteOutcome e;
     std::string refusedLink;
     if (output == "-" || IsStreamsFile(out, output)) {
-        e = WriteStream(bytes, out);
+        e = ErrnoOutcome(WriteStream(bytes, out));
     } else {
         WriteRules rules;
         rules.inputs = inputs;
@@ -102,24 +103,25 @@ int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output
         rules.pRefusedLink = &refusedLink;
         e = WriteFileSafely(output.c_str(), bytes, rules);
     }
-    if (e == 0) {
+    if (e.Ok()) {
         return EXIT_CLEAN;
     }
     Report(err, false, output == "-" ? TEXT_STDOUT_NAME : output, e, refusedLink, false);
     return EXIT_TROUBLE;
 }
 
-int SaveMapTo(const std::string& path, const Field& field, const MapFileOrigin* pOrigin,
+int SaveMapTo(const std::string& path, const Field& field, const FileOrigin* pOrigin,
               std::FILE* err, std::span<const FileIdentity> inputs) {
     std::string refusedLink;
-    if (const int e = SaveMapFile(path.c_str(), field, pOrigin, inputs, &refusedLink); e != 0) {
+    if (const WriteOutcome e = SaveMapFile(path.c_str(), field, pOrigin, inputs, &refusedLink);
+        !e.Ok()) {
         Report(err, true, path, e, refusedLink, pOrigin != nullptr);
         return EXIT_TROUBLE;
     }
     return EXIT_CLEAN;
 }
 
-int SaveMapOutput(const std::string& target, const Field& field, const MapFileOrigin* pOrigin,
+int SaveMapOutput(const std::string& target, const Field& field, const FileOrigin* pOrigin,
                   std::FILE* out, std::FILE* err, std::span<const FileIdentity> inputs) {
     if (target == "-") {
         char text[MAP_FILE_BYTES];
@@ -132,7 +134,7 @@ int SaveMapOutput(const std::string& target, const Field& field, const MapFileOr
 int FlushOut(std::FILE* out, std::FILE* err) {
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, TEXT_STDOUT_NAME,
+        std::fprintf(err, TEXT_OUTPUT_CANNOT_WRITE, TEXT_STDOUT_NAME,
                      std::strerror(errno != 0 ? errno : EIO));
         return EXIT_TROUBLE;
     }

@@ -29,11 +29,11 @@ int WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& output
 
 // Saves field into path as the editor saves it, replacing only the file pOrigin says was read
 // (when given). On failure says so on err and returns EXIT_TROUBLE; otherwise EXIT_CLEAN.
-int SaveMapTo(const std::string& path, const Field& field, const MapFileOrigin* pOrigin,
+int SaveMapTo(const std::string& path, const Field& field, const FileOrigin* pOrigin,
               std::FILE* err, std::span<const FileIdentity> inputs = {});
 
 // SaveMapTo, or for "-" the map's written form on out.
-int SaveMapOutput(const std::string& target, const Field& field, const MapFileOrigin* pOrigin,
+int SaveMapOutput(const std::string& target, const Field& field, const FileOrigin* pOrigin,
                   std::FILE* out, std::FILE* err, std::span<const FileIdentity> inputs = {});
 
 // Flushes standard output (out), saying on err when it cannot be written. EXIT_CLEAN or

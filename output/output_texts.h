@@ -1,16 +1,12 @@
 #pragma once
-// What every part of korridon-map says about itself and its outputs: its name, running out of
-// memory, and a write that failed.
-
-constexpr const char* TOOL_NAME = "korridon-map";
-
-constexpr const char* TEXT_OUT_OF_MEMORY = "out of memory";
+// What korridon-map's commands say about their outputs: a write that failed. The tool's name and
+// running out of memory, which the libraries say too, are in text/shared_texts.h.
 
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_SAVE = "%s: cannot save: %s\n";
 constexpr const char* TEXT_CHANGED_SINCE_READ =
     "the file changed since it was read; it was left as it is";
-constexpr const char* TEXT_CANNOT_WRITE = "%s: cannot write: %s\n";
+constexpr const char* TEXT_OUTPUT_CANNOT_WRITE = "%s: cannot write: %s\n";
 constexpr const char* TEXT_CHANGED_WHILE_WRITING =
     "another program replaced the file meanwhile; it was left as it is";
 constexpr const char* TEXT_OUTPUT_IS_INPUT = "it is one of the inputs; nothing was written";

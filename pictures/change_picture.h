@@ -3,14 +3,11 @@
 // kind the other version holds there shown at half size in the cell's top-left corner.
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "compose.h"
 #include "field.h"
 #include "sprite_sheet.h"
-#include "write_file.h"
 
 // Magenta is in no frame of our sheet and stands out against black, white and every kind.
 constexpr uint8_t MARK_RED = 255;
@@ -31,16 +28,3 @@ struct MarkedCell {
 
 // Draws the marks over an image composed by ComposeFieldImage with the same sheet.
 void MarkCells(const std::vector<MarkedCell>& cells, CSpriteSheet& sprites, MapImage& image);
-
-struct ChangePicture {
-    std::string output;   // a file name, or "-" for standard output where that is free
-    std::string sprites;  // empty: the default lookup, as render's
-    int32_t nScale = 1;
-    std::vector<FileIdentity> inputs;  // what the picture must not be written over
-};
-
-// Loads the sheet, composes the field, marks the cells, and writes the PNG through
-// WriteOutputFile. A sheet the user named must load; without one found by the default lookup,
-// the grid alone, with a message. Returns EXIT_CLEAN or EXIT_TROUBLE, having said why on err.
-int WriteChangePicture(const ChangePicture& picture, const Field& field,
-                       const std::vector<MarkedCell>& cells, std::FILE* out, std::FILE* err);

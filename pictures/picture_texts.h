@@ -1,11 +1,6 @@
 #pragma once
 // What korridon-map says about pictures: why the editor's loader refuses a sprite sheet or draws
-// it cut, and a picture that could not be made.
-
-constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
-constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
-constexpr const char* TEXT_NO_DEFAULT_SPRITES =
-    "no sprite sheet found (%s); rendering the grid alone\n";
+// it cut.
 
 // The header fields that decide a verdict.
 constexpr const char* TEXT_SHEET_FIELDS =

@@ -8,14 +8,21 @@
 
 #include "field.h"
 #include "map_file.h"
-#include "output_texts.h"
 #include "picture_texts.h"
+#include "shared_texts.h"
 #include "text_format.h"
 
 namespace {
 
 constexpr uint16_t BMP_SIGNATURE = 0x4D42;  // "BM"
 constexpr uint16_t PNG_SIGNATURE = 0x5089;  // the first two bytes of every PNG file
+
+constexpr SheetReadOutcome NOT_REGULAR_FILE{SheetReadResult::NotRegular, 0};
+
+// What the system answered: 0 for read, else the errno of the failure.
+SheetReadOutcome SheetError(int e) {
+    return e == 0 ? SheetReadOutcome{} : SheetReadOutcome{SheetReadResult::SystemError, e};
+}
 
 // A C variadic function, since only one can carry the attribute that has the compiler check
 // every call's arguments against its format.
@@ -99,31 +106,31 @@ bool IsShortRead(SheetRefusal refusal) {
 
 }  // namespace
 
-int OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize) {
+SheetReadOutcome OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize) {
     nSize = 0;
     stream = OpenRegularFile(path.c_str(), &nSize);
     if (stream != nullptr) {
-        return 0;
+        return {};
     }
     // The open names a folder, a FIFO or a device by EISDIR or EINVAL.
-    return errno == EISDIR || errno == EINVAL ? NOT_REGULAR_FILE : errno;
+    return errno == EISDIR || errno == EINVAL ? NOT_REGULAR_FILE : SheetError(errno);
 }
 
-std::string ReadErrorText(int e) {
-    if (e == NOT_REGULAR_FILE) {
+std::string ReadErrorText(const SheetReadOutcome& e) {
+    if (e.result == SheetReadResult::NotRegular) {
         return TEXT_NOT_REGULAR;
     }
-    if (e == ENOMEM) {
+    if (e.nErrno == ENOMEM) {
         return TEXT_OUT_OF_MEMORY;
     }
-    return std::strerror(e);
+    return std::strerror(e.nErrno);
 }
 
-int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport& report,
-                  uint64_t& nFileSize) {
+SheetReadOutcome LoadSheetFile(const std::string& path, CSpriteSheet& sheet,
+                               SheetLoadReport& report, uint64_t& nFileSize) {
     report = SheetLoadReport{};
     std::FILE* stream = nullptr;
-    if (const int e = OpenSheetInput(path, stream, nFileSize); e != 0) {
+    if (const SheetReadOutcome e = OpenSheetInput(path, stream, nFileSize); !e.Ok()) {
         return e;
     }
     errno = 0;
@@ -136,7 +143,7 @@ int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport&
         e = ENOMEM;
     }
     std::fclose(stream);  // opened for reading only: nothing to lose on closing
-    return e;
+    return SheetError(e);
 }
 
 std::string RefusalText(const SheetLoadReport& r) {

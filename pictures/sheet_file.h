@@ -13,21 +13,31 @@
 constexpr int32_t SHEET_MIN_WIDTH = TOOL_IMAGE_WIDTH;
 constexpr int32_t SHEET_MIN_HEIGHT = TOOL_IMAGE_HEIGHT;
 
-// errno-like code for a path that names something other than a regular file.
-constexpr int NOT_REGULAR_FILE = -1;
+// Why a sheet file could not be read: our own reason as an enum, the system's errno kept beside
+// it (see WriteOutcome, write_file.h, for why a pair and not one int).
+enum class SheetReadResult {
+    Read,
+    SystemError,  // nErrno: the errno of the step that failed (ENOMEM: memory for the picture)
+    NotRegular,   // the path names something other than a regular file
+};
+struct SheetReadOutcome {
+    SheetReadResult result = SheetReadResult::Read;
+    int nErrno = 0;  // with SystemError; 0 otherwise
+    bool Ok() const { return result == SheetReadResult::Read; }
+};
 
 // Opens path for reading when it is a regular file (a FIFO or device is never waited on).
-// Returns 0 with stream set (the caller closes it), else an errno or NOT_REGULAR_FILE.
-int OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize);
+// Read with stream set (the caller closes it), else why not.
+SheetReadOutcome OpenSheetInput(const std::string& path, std::FILE*& stream, uint64_t& nSize);
 
-// The words for an error code of OpenSheetInput or LoadSheetFile.
-std::string ReadErrorText(int e);
+// The words for why OpenSheetInput or LoadSheetFile could not read a file.
+std::string ReadErrorText(const SheetReadOutcome& e);
 
-// Loads path with the editor's own loader. Returns 0 when the loader gave its verdict (in
-// report; the sheet holds the picture when it loaded), else the error code of a file that could
-// not be read: opening, a read error, or no memory for the picture.
-int LoadSheetFile(const std::string& path, CSpriteSheet& sheet, SheetLoadReport& report,
-                  uint64_t& nFileSize);
+// Loads path with the editor's own loader. Read when the loader gave its verdict (in report; the
+// sheet holds the picture when it loaded), else why the file could not be read: opening, a read
+// error, or no memory for the picture.
+SheetReadOutcome LoadSheetFile(const std::string& path, CSpriteSheet& sheet,
+                               SheetLoadReport& report, uint64_t& nFileSize);
 
 // The rule a refused file broke, in plain words.
 std::string RefusalText(const SheetLoadReport& report);

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "output_texts.h"
+#include "shared_texts.h"
 #include "text_format.h"
 #include "tiled_reader.h"
 #include "tiled_texts.h"

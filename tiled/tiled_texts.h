@@ -1,6 +1,7 @@
 #pragma once
-// What korridon-map says about Tiled maps: export and import, and every reason a Tiled map cannot
-// become a level. Import errors are printed as "FILE:PLACE: error: " and one of these.
+// What the Tiled library says about Tiled maps: every reason a Tiled map cannot become a level,
+// and a path the writer cannot put in one. Import errors are printed as "FILE:PLACE: error: " and
+// one of these; what export and import say about their files is the commands' (texts.h).
 
 // The map as a whole.
 constexpr const char* TEXT_TILED_NOT_XML = "not well-formed XML: %s";
@@ -71,20 +72,6 @@ constexpr const char* TEXT_TILED_TRUNCATED_STREAM = "the compressed layer data e
 constexpr const char* TEXT_TILED_TRAILING_DATA = "bytes after the end of the compressed layer data";
 constexpr const char* TEXT_TILED_INFLATE_FAILED = "the decompressor could not start";
 
-// Files: "korridon-map: " comes before each.
-constexpr const char* TEXT_TILED_FILE_TOO_LARGE = "larger than 8 MiB";
-constexpr const char* TEXT_TILED_UNKNOWN_FORMAT =
-    "%s: the extension says neither TMX (.tmx) nor Tiled JSON (%s)\n";
-constexpr const char* TEXT_TILED_BAD_SHEET =
-    "%s: the sprite sheet cannot become a tileset: it needs at least 112 x 16 pixels, seven "
-    "16 x 16 tiles in its top row\n";
-constexpr const char* TEXT_TILED_NO_SHEET = "%s: cannot load the sprite sheet\n";
-constexpr const char* TEXT_TILED_NO_DEFAULT_SHEET =
-    "no sprite sheet found (%s); a Tiled map needs one for its tileset\n";
+// The writer's refusals.
 constexpr const char* TEXT_TILED_PATH_NOT_UTF8 = "the sprite sheet's path is not UTF-8";
 constexpr const char* TEXT_TILED_TILESET_PATH_NOT_UTF8 = "the tileset's path is not UTF-8";
-constexpr const char* TEXT_TILED_CANNOT_WRITE_MAP = "%s: cannot write the Tiled map: %s\n";
-constexpr const char* TEXT_TILED_CANNOT_WRITE_TILESET = "%s: cannot write the tileset: %s\n";
-constexpr const char* TEXT_TILED_UNKNOWN_TILESET_FORMAT =
-    "%s: the extension says neither a TMX tileset (.tsx) nor a Tiled JSON one (.tsj)\n";
-constexpr const char* TEXT_IMPORT_NOTHING_WRITTEN = "%s: not imported; nothing written\n";

@@ -6,31 +6,32 @@
 #include <utility>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "output_file.h"
 #include "report_format.h"
 #include "team_check.h"
 #include "text_format.h"
-#include "texts.h"
 
 static_assert(MAX_MAP_INPUT_BYTES == size_t{1} << 20, "TEXT_TOO_LARGE names the bound");
 
 bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::FILE* err,
                    std::string* pReason, std::string (*ShownName)(std::string_view)) {
-    const int e = ReadFileBytes(path.c_str(), bytes);
-    if (e == 0) {
+    const ReadOutcome e = ReadFileBytes(path.c_str(), bytes);
+    if (e.Ok()) {
         return true;
     }
+    const bool bTooLarge = e.result == ReadResult::TooLarge;
     if (pReason != nullptr) {
-        *pReason = e == READ_TOO_LARGE ? TEXT_TOO_LARGE_REASON : std::strerror(e);
+        *pReason = bTooLarge ? TEXT_TOO_LARGE_REASON : std::strerror(e.nErrno);
     }
     const std::string name = ShownName != nullptr ? ShownName(path) : path;
     std::fprintf(err, "%s: ", TOOL_NAME);
-    if (e == READ_TOO_LARGE) {
+    if (bTooLarge) {
         std::fprintf(err, TEXT_TOO_LARGE, name.c_str());
     } else {
-        std::fprintf(err, TEXT_CANNOT_READ, name.c_str(), std::strerror(e));
+        std::fprintf(err, TEXT_CANNOT_READ, name.c_str(), std::strerror(e.nErrno));
     }
     return false;
 }

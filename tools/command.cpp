@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "command_texts.h"
 #include "report_format.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "map_merge.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "texts.h"
 
 namespace {
 

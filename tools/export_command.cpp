@@ -2,15 +2,14 @@
 #include <memory>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "sheet_location.h"
 #include "sprite_sheet.h"
 #include "text_codec.h"
-#include "texts.h"
 #include "tiled_commands.h"
 #include "tiled_map.h"
-#include "tiled_texts.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "map_file.h"
 #include "map_save.h"
 #include "output_file.h"
-#include "texts.h"
 #include "tiled_commands.h"
 #include "tiled_map.h"
 #include "tiled_texts.h"
@@ -89,12 +89,12 @@ std::string FolderOf(const std::string& path) {
 // saves over such a file, normalize refuses it). Stamped before it is read, so that the save then
 // replaces only the file that was judged, still holding those bytes. A file that is not there,
 // not regular or not readable is left to the save, as before.
-bool KeepsCutShortOutput(const std::string& output, bool bForce, MapFileOrigin& origin,
+bool KeepsCutShortOutput(const std::string& output, bool bForce, FileOrigin& origin,
                          std::vector<uint8_t>& bytes, std::FILE* err) {
     struct stat st {};
     if (output == "-" || stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        StampMapFile(output.c_str(), origin) != 0 || ReadFileBytes(output.c_str(), bytes) != 0) {
-        origin = MapFileOrigin{};
+        StampFile(output.c_str(), origin) != 0 || !ReadFileBytes(output.c_str(), bytes).Ok()) {
+        origin = FileOrigin{};
         return false;
     }
     origin.bytes = bytes;
@@ -163,7 +163,7 @@ int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     if (RefusedAsInput(options.output, inputs, true, err)) {
         return EXIT_TROUBLE;
     }
-    MapFileOrigin origin;
+    FileOrigin origin;
     std::vector<uint8_t> oldBytes;
     if (KeepsCutShortOutput(options.output, options.bForce, origin, oldBytes, err)) {
         return EXIT_TROUBLE;

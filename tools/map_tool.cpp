@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "text_format.h"
-#include "texts.h"
 
 int UsageError(std::FILE* err, const std::string& context, const std::string& what) {
     std::fprintf(err, TEXT_USAGE_ERROR, context.c_str(), what.c_str(), context.c_str());

@@ -1,14 +1,14 @@
 #include <cstring>
 #include <vector>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "map_merge.h"
 #include "map_save.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "texts.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ struct MergeSide {
 // With pOrigin, the file is stamped before it is read and the origin holds its bytes afterwards,
 // so that the result replaces only what was read.
 bool ReadSide(const std::string& path, const std::string& name, MergeSide& side, std::FILE* err,
-              MapFileOrigin* pOrigin = nullptr) {
+              FileOrigin* pOrigin = nullptr) {
     if (pOrigin != nullptr) {
-        static_cast<void>(StampMapFile(path.c_str(), *pOrigin));
+        static_cast<void>(StampFile(path.c_str(), *pOrigin));
     }
     MapRead read = MapRead::Whole;
     std::vector<MapDiagnostic> diagnostics;
@@ -83,7 +83,7 @@ int RunMerge(const MergeOptions& options, std::FILE* out, std::FILE* err) {
 
     // All three are read, so that every side that cannot be merged is named.
     // Written back into OURS, the result must replace the file that was read and no other.
-    MapFileOrigin oursOrigin;
+    FileOrigin oursOrigin;
     const bool bIntoOurs = !bStdout && target == options.ours;
     MergeSide base{"BASE", true};
     MergeSide ours{"OURS", false};

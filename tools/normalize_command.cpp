@@ -5,12 +5,12 @@
 #include <new>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "map_bytes.h"
 #include "map_save.h"
 #include "output_file.h"
 #include "report_format.h"
-#include "texts.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ int Normalize(const std::vector<std::string>& files, const NormalizeOptions& opt
     std::string reason;
     for (const std::string& path : files) {
         // Taken before the read, so that the save replaces only the file that was read.
-        MapFileOrigin origin;
-        static_cast<void>(StampMapFile(path.c_str(), origin));
+        FileOrigin origin;
+        static_cast<void>(StampFile(path.c_str(), origin));
         if (!ReadInputFile(path, bytes, err, &reason, ShownName)) {
             status = EXIT_TROUBLE;
             ++nUnreadable;

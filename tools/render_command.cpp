@@ -1,12 +1,12 @@
 #include <memory>
 #include <new>
 
-#include "change_picture.h"
+#include "change_picture_output.h"
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "texts.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "text_format.h"
-#include "texts.h"
 #include "write_file.h"
 
 namespace {
@@ -386,11 +386,28 @@ int SetupGit(const std::string& pattern, std::FILE* out, std::FILE* err) {
         WriteRules rules;
         rules.pReadFrom = attributes.bExists ? &attributes.origin : nullptr;
         rules.bNoLink = true;
-        const int e = WriteFileSafely(attributes.path.c_str(), newBytes, rules);
-        if (e != 0) {
-            const char* szWhy = e == WRITE_FILE_CHANGED ? TEXT_CHANGED_SINCE_READ
-                                : e == ELOOP            ? TEXT_ATTRIBUTES_LINK
-                                                        : std::strerror(e);
+        const WriteOutcome e = WriteFileSafely(attributes.path.c_str(), newBytes, rules);
+        if (!e.Ok()) {
+            const char* szWhy = std::strerror(e.nErrno);
+            switch (e.result) {
+                case WriteResult::FileChanged:
+                    szWhy = TEXT_CHANGED_SINCE_READ;
+                    break;
+                // Our own refusals, once shown by an internal number ("Unknown error -6"), in
+                // the words the other outputs use.
+                case WriteResult::LinkRefused:
+                    szWhy = TEXT_ATTRIBUTES_LINK;
+                    break;
+                case WriteResult::Planted:
+                    szWhy = TEXT_PLANTED;
+                    break;
+                case WriteResult::IsInput:
+                    szWhy = TEXT_OUTPUT_IS_INPUT;
+                    break;
+                default:
+                    szWhy = e.nErrno == ELOOP ? TEXT_ATTRIBUTES_LINK : std::strerror(e.nErrno);
+                    break;
+            }
             return Fail(err, Printf(TEXT_ATTRIBUTES_NOT_WRITTEN, attributes.path.c_str(), szWhy,
                                     RollBack(topPath, done, err)));
         }

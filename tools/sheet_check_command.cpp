@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "sheet_commands.h"
 #include "sheet_file.h"
 #include "sprite_sheet.h"
-#include "texts.h"
 
 int RunSheetCheck(const SheetCheckOptions& options, std::FILE* out, std::FILE* err) {
     int32_t nChecked = 0;
@@ -19,7 +19,7 @@ int RunSheetCheck(const SheetCheckOptions& options, std::FILE* out, std::FILE* e
         CSpriteSheet sheet;
         SheetLoadReport report;
         uint64_t nFileSize = 0;
-        if (const int e = LoadSheetFile(path, sheet, report, nFileSize); e != 0) {
+        if (const SheetReadOutcome e = LoadSheetFile(path, sheet, report, nFileSize); !e.Ok()) {
             std::fprintf(err, "%s: ", TOOL_NAME);
             std::fprintf(err, TEXT_CANNOT_READ, path.c_str(), ReadErrorText(e).c_str());
             ++nUnreadable;

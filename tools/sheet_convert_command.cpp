@@ -3,6 +3,7 @@
 
 #include "bmp_writer.h"
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "output_file.h"
 #include "png_reader.h"
@@ -10,7 +11,6 @@
 #include "sheet_file.h"
 #include "sprite_sheet.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
     const std::string& input = options.input;
     std::FILE* stream = nullptr;
     uint64_t nFileSize = 0;
-    if (const int e = OpenSheetInput(input, stream, nFileSize); e != 0) {
+    if (const SheetReadOutcome e = OpenSheetInput(input, stream, nFileSize); !e.Ok()) {
         return CannotRead(err, input, ReadErrorText(e));
     }
     RgbaPicture picture;
@@ -109,7 +109,7 @@ int RunSheetConvert(const SheetConvertOptions& options, std::FILE* out, std::FIL
         bmp = EncodeBmp24(picture.nWidth, picture.nHeight, picture.rgba.data());
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "%s: ", TOOL_NAME);
-        std::fprintf(err, TEXT_CANNOT_WRITE, options.output.c_str(), TEXT_OUT_OF_MEMORY);
+        std::fprintf(err, TEXT_OUTPUT_CANNOT_WRITE, options.output.c_str(), TEXT_OUT_OF_MEMORY);
         return EXIT_TROUBLE;
     }
     return WriteOutputFile(bmp, options.output, out, err, InputIdentities({options.input}));

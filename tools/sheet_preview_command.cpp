@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "command.h"
+#include "command_texts.h"
 #include "commands.h"
 #include "compose.h"
 #include "label_font.h"
@@ -11,7 +12,6 @@
 #include "sheet_file.h"
 #include "sprite_sheet.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ int RunSheetPreview(const SheetPreviewOptions& options, std::FILE* out, std::FIL
     CSpriteSheet sheet;
     SheetLoadReport report;
     uint64_t nFileSize = 0;
-    if (const int e = LoadSheetFile(options.sheet, sheet, report, nFileSize); e != 0) {
+    if (const SheetReadOutcome e = LoadSheetFile(options.sheet, sheet, report, nFileSize);
+        !e.Ok()) {
         std::fprintf(err, "%s: ", TOOL_NAME);
         std::fprintf(err, TEXT_CANNOT_READ, options.sheet.c_str(), ReadErrorText(e).c_str());
         return EXIT_TROUBLE;

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "editor.h"
+#include "editor_texts.h"
 #include "scripted_services.h"
 #include "special_files.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 

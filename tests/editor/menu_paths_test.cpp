@@ -9,9 +9,9 @@
 #include <string>
 
 #include "editor.h"
+#include "editor_texts.h"
 #include "scripted_services.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "editor.h"
+#include "editor_texts.h"
 #include "ordinary_user.h"
 #include "scripted_services.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 

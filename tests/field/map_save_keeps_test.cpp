@@ -45,7 +45,7 @@ TEST_F(SaveKeepsTest, RootSavingAUsersFileKeepsItsOwnerGroupAndBits) {
         WriteFile(level, OLD_CONTENT, 0644);
         ASSERT_EQ(chown(level.c_str(), OWNER_UID, SHARED_GID), 0);
         ASSERT_EQ(chmod(level.c_str(), mode), 0);
-        EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), 0);
+        EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
         const struct stat st = StatOf(level);
         EXPECT_EQ(st.st_uid, OWNER_UID);
         EXPECT_EQ(st.st_gid, SHARED_GID);
@@ -102,7 +102,7 @@ TEST_F(SaveKeepsTest, HardLinksStayOneFileWithTheNewLevel) {
     WriteFile(Path("level.txt"), std::string(1000, '#'), 0644);
     ASSERT_EQ(link(Path("level.txt").c_str(), Path("other-name.txt").c_str()), 0);
     const ino_t inode = StatOf(Path("level.txt")).st_ino;
-    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), ErrnoOutcome(0));
     for (const char* name : {"level.txt", "other-name.txt"}) {
         const struct stat st = StatOf(Path(name));
         EXPECT_EQ(st.st_ino, inode) << name;
@@ -127,8 +127,8 @@ TEST_F(SaveKeepsTest, AclsAreKeptAndNoneIsAdded) {
     }
     const std::string acl = Attribute(level, "system.posix_acl_access");
     const mode_t mode = ModeOf(level);
-    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), 0);
-    EXPECT_EQ(SaveMapFile(plain.c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
+    EXPECT_EQ(SaveMapFile(plain.c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(Attribute(level, "system.posix_acl_access"), acl);
     EXPECT_EQ(ModeOf(level), mode);
     EXPECT_EQ(getxattr(plain.c_str(), "system.posix_acl_access", nullptr, 0), -1);
@@ -149,7 +149,7 @@ TEST_F(SaveKeepsTest, ExtendedAttributesAreKept) {
                          << std::strerror(errno);
         }
     }
-    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(Attribute(level, szName), "kept");
     EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
@@ -176,7 +176,7 @@ TEST_F(SaveKeepsTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     }
     ASSERT_EQ(ReadWholeFile(level), OLD_CONTENT);
     const ino_t inode = StatOf(level).st_ino;
-    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
     EXPECT_EQ(StatOf(level).st_ino, inode);
     EXPECT_EQ(Entries(folder), std::set<std::string>{"level.txt"});

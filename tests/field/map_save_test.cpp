@@ -22,7 +22,7 @@ using SaveMapFileTest = SaveFolderTest;
 
 TEST_F(SaveMapFileTest, NewFileGetsTheWrittenFormAndTheUsualMode) {
     const mode_t mask = umask(022);
-    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), ErrnoOutcome(0));
     umask(mask);
     EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("level.txt")), 0644u);
@@ -31,7 +31,7 @@ TEST_F(SaveMapFileTest, NewFileGetsTheWrittenFormAndTheUsualMode) {
 
 TEST_F(SaveMapFileTest, ReplacedFileKeepsItsPermissionBits) {
     WriteFile(Path("level.txt"), OLD_CONTENT, 0604);
-    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("level.txt")), 0604u);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
@@ -40,7 +40,7 @@ TEST_F(SaveMapFileTest, ReplacedFileKeepsItsPermissionBits) {
 // Root may write anything, but a file without write bits was made read-only on purpose.
 TEST_F(SaveMapFileTest, ReadOnlyTargetIsRefusedUntouched) {
     WriteFile(Path("level.txt"), OLD_CONTENT, 0444);
-    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), EACCES);
+    EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), ErrnoOutcome(EACCES));
     EXPECT_EQ(ReadWholeFile(Path("level.txt")), OLD_CONTENT);
     EXPECT_EQ(ModeOf(Path("level.txt")), 0444u);
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
@@ -49,9 +49,9 @@ TEST_F(SaveMapFileTest, ReadOnlyTargetIsRefusedUntouched) {
 TEST_F(SaveMapFileTest, TargetsThatAreNoRegularFileAreRefused) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-    EXPECT_EQ(SaveMapFile(Path("pipe").c_str(), SampleField()), EINVAL);
-    EXPECT_EQ(SaveMapFile(Path("folder").c_str(), SampleField()), EISDIR);
-    EXPECT_EQ(SaveMapFile("", SampleField()), ENOENT);
+    EXPECT_EQ(SaveMapFile(Path("pipe").c_str(), SampleField()), ErrnoOutcome(EINVAL));
+    EXPECT_EQ(SaveMapFile(Path("folder").c_str(), SampleField()), ErrnoOutcome(EISDIR));
+    EXPECT_EQ(SaveMapFile("", SampleField()), ErrnoOutcome(ENOENT));
     struct stat st {};
     ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -73,8 +73,8 @@ TEST_F(SaveMapFileTest, UnwritableFolderLeavesNothingBehind) {
     } else {
         GTEST_SKIP() << why << "; root writes into any folder but a read-only mount";
     }
-    EXPECT_NE(SaveMapFile((folder + "/level.txt").c_str(), SampleField()), 0);
-    EXPECT_NE(SaveMapFile((folder + "/new.txt").c_str(), SampleField()), 0);
+    EXPECT_NE(SaveMapFile((folder + "/level.txt").c_str(), SampleField()), ErrnoOutcome(0));
+    EXPECT_NE(SaveMapFile((folder + "/new.txt").c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(folder + "/level.txt"), OLD_CONTENT);
     EXPECT_EQ(Entries(folder), std::set<std::string>{"level.txt"});
 }
@@ -86,10 +86,10 @@ TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
     ASSERT_EQ(symlink(Path("relative.txt").c_str(), Path("chain.txt").c_str()), 0);
     ASSERT_EQ(symlink("maps/new.txt", Path("dangling.txt").c_str()), 0);
 
-    EXPECT_EQ(SaveMapFile(Path("chain.txt").c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("chain.txt").c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(Path("maps/real.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ModeOf(Path("maps/real.txt")), 0640u);
-    EXPECT_EQ(SaveMapFile(Path("dangling.txt").c_str(), Field{}), 0);
+    EXPECT_EQ(SaveMapFile(Path("dangling.txt").c_str(), Field{}), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(Path("maps/new.txt")), WrittenForm(Field{}));
 
     for (const char* link : {"relative.txt", "chain.txt", "dangling.txt"}) {
@@ -102,7 +102,7 @@ TEST_F(SaveMapFileTest, SymbolicLinksAreFollowedAndStayLinks) {
 
 TEST_F(SaveMapFileTest, NamesAtTheLengthLimitCanBeSaved) {
     const std::string name(255, 'n');
-    EXPECT_EQ(SaveMapFile(Path(name).c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path(name).c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(Path(name)), WrittenForm(SampleField()));
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{name});
 }
@@ -110,7 +110,7 @@ TEST_F(SaveMapFileTest, NamesAtTheLengthLimitCanBeSaved) {
 TEST_F(SaveMapFileTest, LinkLoopIsRefused) {
     ASSERT_EQ(symlink("b.txt", Path("a.txt").c_str()), 0);
     ASSERT_EQ(symlink("a.txt", Path("b.txt").c_str()), 0);
-    EXPECT_EQ(SaveMapFile(Path("a.txt").c_str(), SampleField()), ELOOP);
+    EXPECT_EQ(SaveMapFile(Path("a.txt").c_str(), SampleField()), ErrnoOutcome(ELOOP));
 }
 
 // A full disk shows only when the buffered bytes are flushed; the old file must survive it.
@@ -138,7 +138,7 @@ TEST_F(SaveMapFileTest, FullDiskLeavesTheOldFileWhole) {
             std::fclose(last);
         }
     }
-    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ENOSPC);
+    EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(ENOSPC));
     EXPECT_EQ(ReadWholeFile(level), OLD_CONTENT);
     EXPECT_EQ(Entries(mounted), (std::set<std::string>{"filler", "filler2", "level.txt"}));
 }
@@ -226,7 +226,7 @@ TEST_F(SaveMapFileTest, EachStepThatFailsLeavesTheOldFileAndNothingElse) {
         g_failAt = c.step;
         g_failWith = EIO;
         g_bNoUnnamed = c.bNamed;
-        EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), c.expected);
+        EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(c.expected));
         EXPECT_EQ(ReadWholeFile(level), c.expected == 0 ? WrittenForm(SampleField()) : OLD_CONTENT);
         if (c.expected == 0) {
             EXPECT_EQ(StatOf(level).st_ino == inode, c.bInPlace);
@@ -238,7 +238,7 @@ TEST_F(SaveMapFileTest, EachStepThatFailsLeavesTheOldFileAndNothingElse) {
     for (const bool bNamed : {false, true}) {
         g_failAt = SaveStep::SyncNew;
         g_bNoUnnamed = bNamed;
-        EXPECT_EQ(SaveMapFile(Path("new.txt").c_str(), SampleField()), EIO);
+        EXPECT_EQ(SaveMapFile(Path("new.txt").c_str(), SampleField()), ErrnoOutcome(EIO));
         EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
     }
 }
@@ -252,7 +252,7 @@ TEST_F(SaveMapFileTest, AFilePlantedAtTheTemporarysNameIsLeftAlone) {
         g_bNoUnnamed = bNamed;
         WriteFile(Path("level.txt"), OLD_CONTENT, 0644);
         WriteFile(planted, "planted", 0644);
-        EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), 0);
+        EXPECT_EQ(SaveMapFile(Path("level.txt").c_str(), SampleField()), ErrnoOutcome(0));
         EXPECT_EQ(ReadWholeFile(Path("level.txt")), WrittenForm(SampleField()));
         EXPECT_EQ(ReadWholeFile(planted), "planted");
         EXPECT_EQ(Entries(m_dir).size(), 2u);
@@ -267,10 +267,10 @@ TEST_F(SaveMapFileTest, TheTemporaryIsNeverWiderThanTheFinalBits) {
     InstallFailOneStep();
     g_bNoUnnamed = true;  // only a named temporary can be looked at from outside
     g_watchedDir = m_dir;
-    const int err = SaveMapFile(level.c_str(), SampleField());
+    const WriteOutcome err = SaveMapFile(level.c_str(), SampleField());
     g_watchedDir.clear();
     umask(mask);
-    EXPECT_EQ(err, 0);
+    EXPECT_EQ(err, ErrnoOutcome(0));
     EXPECT_NE(g_widestTemporaryMode, 0u) << "the temporary was not seen";
     EXPECT_EQ(g_widestTemporaryMode & ~mode_t{0600}, 0u) << std::oct << g_widestTemporaryMode;
     EXPECT_EQ(ModeOf(level), 0600u);
@@ -344,8 +344,8 @@ TEST_F(SaveMapFileTest, PathsUpToTheLimitSave) {
         }
         path += "/" + std::string(length - path.size() - 1, 'n');
         ASSERT_EQ(path.size(), length);
-        EXPECT_EQ(SaveMapFile(path.c_str(), Field{}), 0);
-        EXPECT_EQ(SaveMapFile(path.c_str(), SampleField()), 0);
+        EXPECT_EQ(SaveMapFile(path.c_str(), Field{}), ErrnoOutcome(0));
+        EXPECT_EQ(SaveMapFile(path.c_str(), SampleField()), ErrnoOutcome(0));
         EXPECT_EQ(ReadWholeFile(path), WrittenForm(SampleField()));
         EXPECT_EQ(Entries(path.substr(0, path.rfind('/'))).size(), 1u);
     }
@@ -360,10 +360,10 @@ TEST_F(SaveMapFileTest, AChainOfFortyLinksSavesAndFortyOneIsALoop) {
         ASSERT_EQ(symlink(previous.c_str(), Path(name).c_str()), 0);
         previous = name;
     }
-    EXPECT_EQ(SaveMapFile(Path("link40").c_str(), SampleField()), 0);
+    EXPECT_EQ(SaveMapFile(Path("link40").c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(ReadWholeFile(Path("real.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(ReadWholeFile(Path("link40")), WrittenForm(SampleField())) << "the kernel agrees";
-    EXPECT_EQ(SaveMapFile(Path("link41").c_str(), Field{}), ELOOP);
+    EXPECT_EQ(SaveMapFile(Path("link41").c_str(), Field{}), ErrnoOutcome(ELOOP));
     EXPECT_EQ(ReadWholeFile(Path("real.txt")), WrittenForm(SampleField()));
     EXPECT_EQ(Entries(m_dir).size(), 42u);
 }
@@ -409,8 +409,8 @@ TEST_F(SaveMapFileTest, SavesOnlyOverTheFileThatWasRead) {
         std::remove(level.c_str());
         WriteFile(level, OLD_CONTENT, 0644);
         WriteFile(other, OLD_CONTENT, 0644);
-        MapFileOrigin origin;
-        ASSERT_EQ(StampMapFile(level.c_str(), origin), 0);
+        FileOrigin origin;
+        ASSERT_EQ(StampFile(level.c_str(), origin), 0);
         const std::string read = ReadWholeFile(level);
         origin.bytes = std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size());
         std::string before;
@@ -420,14 +420,14 @@ TEST_F(SaveMapFileTest, SavesOnlyOverTheFileThatWasRead) {
         if (bThere && !S_ISLNK(st.st_mode)) {
             before = ReadWholeFile(level);
         }
-        const int err = SaveMapFile(level.c_str(), SampleField(), &origin);
+        const WriteOutcome err = SaveMapFile(level.c_str(), SampleField(), &origin);
         EXPECT_EQ(ReadWholeFile(other), OLD_CONTENT);
         if (std::string(c.szName) == "unchanged") {
-            EXPECT_EQ(err, 0);
+            EXPECT_EQ(err, ErrnoOutcome(0));
             EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
             continue;
         }
-        EXPECT_EQ(err, SAVE_FILE_CHANGED);
+        EXPECT_EQ(err.result, WriteResult::FileChanged);
         EXPECT_EQ(lstat(level.c_str(), &st) == 0, bThere);
         if (bThere && !S_ISLNK(st.st_mode)) {
             EXPECT_EQ(ReadWholeFile(level), before);

@@ -85,10 +85,14 @@ inline int InChild(const std::function<int()>& fn) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// SaveMapFile's answer as an exit status: errnos as they are, SAVE_FILE_CHANGED as 255.
+// SaveMapFile's answer as an exit status: 0 when written, errnos as they are, FileChanged as 255
+// and the other refusals as 254.
 inline int SaveStatus(const std::string& path, const Field& field) {
-    const int err = SaveMapFile(path.c_str(), field);
-    return err == SAVE_FILE_CHANGED ? 255 : err;
+    const WriteOutcome err = SaveMapFile(path.c_str(), field);
+    if (err.result == WriteResult::FileChanged) {
+        return 255;
+    }
+    return err.Ok() || err.result == WriteResult::SystemError ? err.nErrno : 254;
 }
 
 // Switches the calling (child) process to unused uid and gid numbers with the given

@@ -64,10 +64,29 @@ std::set<std::string> Entries(const std::string& dir) {
     return names;
 }
 
+// WriteFileSafely's answer as one int, for the tables below and a child's exit status: 0 when
+// written, the errno, or one of these for our own refusals.
+constexpr int WRITE_FILE_CHANGED = 201;
+constexpr int WRITE_LINK_REFUSED = 202;
+constexpr int WRITE_IS_INPUT = 203;
+constexpr int WRITE_PLANTED = 204;
+
 int Write(const std::string& path, const std::string& bytes, const WriteRules& rules = {}) {
-    return WriteFileSafely(path.c_str(),
-                           std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                           rules);
+    const WriteOutcome outcome = WriteFileSafely(
+        path.c_str(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        rules);
+    switch (outcome.result) {
+        case WriteResult::FileChanged:
+            return WRITE_FILE_CHANGED;
+        case WriteResult::LinkRefused:
+            return WRITE_LINK_REFUSED;
+        case WriteResult::IsInput:
+            return WRITE_IS_INPUT;
+        case WriteResult::Planted:
+            return WRITE_PLANTED;
+        default:
+            return outcome.nErrno;
+    }
 }
 
 // Runs fn in a child that is nobody, with no groups; its exit status, or -1.

@@ -31,12 +31,12 @@
 
 #include "app_fixtures.h"
 #include "editor_app.h"
+#include "editor_texts.h"
 #include "map_file.h"
 #include "pointer_model.h"
 #include "qt_fixtures.h"
 #include "scripted_qt_window.h"
 #include "test_support.h"
-#include "texts.h"
 
 // Fontconfig keeps a cache for the life of the process that LeakSanitizer takes for a leak.
 extern "C" const char* __lsan_default_suppressions() {

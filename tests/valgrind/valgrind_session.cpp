@@ -16,10 +16,10 @@
 #include <string>
 
 #include "editor_app.h"
+#include "editor_texts.h"
 #include "map_file.h"
 #include "qt_run.h"
 #include "scripted_qt_window.h"
-#include "texts.h"
 
 namespace {
 

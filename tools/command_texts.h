@@ -1,17 +1,22 @@
 #pragma once
 // Every text korridon-map's commands print. The tool speaks English, like the compilers and CI
-// tools whose output format it shares. The libraries below the commands keep their own texts
-// (output_texts.h, level_texts.h, picture_texts.h, tiled_texts.h); a command has them all here.
+// tools whose output format it shares. The libraries below the commands keep the texts they make
+// themselves (shared_texts.h, output_texts.h, level_texts.h, picture_texts.h, tiled_texts.h); a
+// command has them all here but the Tiled library's.
 
 #include "level_texts.h"
 #include "output_texts.h"
 #include "picture_texts.h"
+#include "shared_texts.h"
 
 constexpr const char* TEXT_TOO_LARGE_REASON =
     "1 MiB or more, larger than any map (a map is 364 bytes)";
 
 constexpr const char* TEXT_CHECK_SUMMARY = "%d file%s checked, %d clean, %lld diagnostic%s";
 constexpr const char* TEXT_CHECK_UNREADABLE = ", %d unreadable";
+// The messages of the findings about a file as a whole, in check's reports.
+constexpr const char* TEXT_UNREADABLE_MESSAGE = "cannot read: %s";
+constexpr const char* TEXT_WOULD_CHANGE_MESSAGE = "would change";
 
 constexpr const char* TEXT_NORMALIZED = "%s: normalized\n";
 constexpr const char* TEXT_WOULD_CHANGE = "%s: would change\n";
@@ -32,6 +37,28 @@ constexpr const char* TEXT_TOO_LARGE =
 // The file, then what the command does with the field: "rendering", "exporting", "comparing".
 constexpr const char* TEXT_SHOWN_CUT_SHORT =
     "%s: %s the part that was read, as the editor shows it\n";
+
+// render, diff and merge: their pictures, on stderr after "korridon-map: ".
+constexpr const char* TEXT_CANNOT_ENCODE = "%s: cannot encode the PNG: %s\n";
+constexpr const char* TEXT_NO_SPRITES = "%s: cannot load the sprite sheet\n";
+constexpr const char* TEXT_NO_DEFAULT_SPRITES =
+    "no sprite sheet found (%s); rendering the grid alone\n";
+
+// export and import: their files, on stderr after "korridon-map: ".
+constexpr const char* TEXT_TILED_FILE_TOO_LARGE = "larger than 8 MiB";
+constexpr const char* TEXT_TILED_UNKNOWN_FORMAT =
+    "%s: the extension says neither TMX (.tmx) nor Tiled JSON (%s)\n";
+constexpr const char* TEXT_TILED_BAD_SHEET =
+    "%s: the sprite sheet cannot become a tileset: it needs at least 112 x 16 pixels, seven "
+    "16 x 16 tiles in its top row\n";
+constexpr const char* TEXT_TILED_NO_SHEET = "%s: cannot load the sprite sheet\n";
+constexpr const char* TEXT_TILED_NO_DEFAULT_SHEET =
+    "no sprite sheet found (%s); a Tiled map needs one for its tileset\n";
+constexpr const char* TEXT_TILED_CANNOT_WRITE_MAP = "%s: cannot write the Tiled map: %s\n";
+constexpr const char* TEXT_TILED_CANNOT_WRITE_TILESET = "%s: cannot write the tileset: %s\n";
+constexpr const char* TEXT_TILED_UNKNOWN_TILESET_FORMAT =
+    "%s: the extension says neither a TMX tileset (.tsx) nor a Tiled JSON one (.tsj)\n";
+constexpr const char* TEXT_IMPORT_NOTHING_WRITTEN = "%s: not imported; nothing written\n";
 
 // setup-git. Its failures, on stderr after "korridon-map: ".
 constexpr const char* TEXT_NOT_IN_REPOSITORY =
