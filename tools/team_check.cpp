@@ -7,10 +7,10 @@
 #include <climits>
 #include <set>
 
+#include "command_texts.h"
 #include "commands.h"
 #include "report_format.h"
 #include "text_format.h"
-#include "texts.h"
 
 namespace {
 
