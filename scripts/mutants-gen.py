@@ -2,7 +2,7 @@
 """Faults made by rule from the source, not chosen by the people who wrote the tests.
 
     scripts/mutants-gen.py [--seed N] [--per-room K] [--rooms R,R] [--workers W] [--jobs J]
-                           [--work DIR] [--list]
+                           [--work DIR] [--list] [--table REGEX]
 
 Every line of every room's C++ sources is scanned for the places a rule applies to: a comparison
 or equality turned (== and !=, < and <=, > and >=), && and || swapped, a ! dropped, a whole-number
@@ -10,6 +10,10 @@ constant moved by one, a return, break or continue removed, and an if's conditio
 false (which also drops a checked call's result). Each room's list is sampled with the seed, so
 one seed names one set of mutants whatever the machine. With --list the sample is printed as rows
 of tests/mutants.tsv and nothing is built.
+
+With --table, the rows of tests/mutants.tsv whose file, text or fault matches REGEX run instead
+of a sample, in the same copies (the rows written down from a sample begin their fault with
+"by rule:", so --table 'by rule' runs those again).
 
 Otherwise each mutant is put alone into one of W copies of the tree, built as CI builds
 (RelWithDebInfo, warnings as errors) and run against everything ctest runs in CI (the
@@ -133,7 +137,8 @@ def generate(room):
     result = []
     folder = os.path.join(REPO, room)
     for name in sorted(os.listdir(folder)):
-        if not name.endswith(".cpp"):
+        # The screenshot helper makes the picture of the README by hand and is not installed.
+        if not name.endswith(".cpp") or name == "screenshot_main.cpp":
             continue
         rel = f"{room}/{name}"
         with open(os.path.join(folder, name), encoding="utf-8") as f:
@@ -160,6 +165,19 @@ def escape(text):
 
 def unescape(text):
     return text.replace("\\n", "\n").replace("\\t", "\t")
+
+
+def table_rows(pattern):
+    """The rows of tests/mutants.tsv that pattern matches, as mutants."""
+    rows = []
+    with open(TABLE, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if line.startswith("#") or len(fields) < 4:
+                continue
+            if any(re.search(pattern, field) for field in (fields[0], fields[1], fields[3])):
+                rows.append((fields[0], unescape(fields[1]), unescape(fields[2]), fields[3]))
+    return rows
 
 
 def read_table():
@@ -269,6 +287,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--work", default="/tmp/korridon-mutants-gen")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--table")
     args = parser.parse_args()
 
     rooms = args.rooms.split(",")
@@ -282,6 +301,14 @@ def main():
         counts[room] = len(every)
         rng = random.Random(f"{args.seed}:{room}")
         sample += rng.sample(every, min(args.per_room, len(every)))
+    if args.table is not None:
+        sample = table_rows(args.table)
+        for file, old, _, _ in sample:
+            with open(os.path.join(REPO, file), encoding="utf-8") as f:
+                if f.read().count(old) != 1:
+                    print(f"mutants-gen.py: {file} no longer holds once: {old[:60]!r}",
+                          file=sys.stderr)
+                    return 2
     if args.list:
         for file, old, new, fault in sample:
             print(f"{file}\t{escape(old)}\t{escape(new)}\t{fault}")

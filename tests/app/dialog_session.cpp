@@ -43,6 +43,11 @@ bool PrintDetails(QFileDialog& dialog) {
             fields << model.index(row, column, root).data().toString();
         }
         Print(fields);
+        // The roles other than the text stay Qt's own: a size lines up on the right.
+        const QVariant align = model.index(row, 1, root).data(Qt::TextAlignmentRole);
+        const bool bRight = align.typeId() != QMetaType::QString &&
+                            (align.toInt() & Qt::AlignRight) == Qt::AlignRight;
+        Print({QStringLiteral("align"), fields[1], QLatin1String(bRight ? "right" : "other")});
     }
     const QAbstractItemView& view = *pTree;  // where sizeHintForColumn is public
     for (int column = 0; column < header.count(); ++column) {

@@ -125,6 +125,9 @@ TEST(FileDialog, SpeaksRussianUnderAnyLocaleAndShowsEveryColumnWhole) {
                 EXPECT_FALSE(HasAsciiLetter(f[3]));
                 EXPECT_EQ(f[4], "25.12.2026 09:05");
                 ++nRows;
+            } else if (f[0] == "align") {
+                ASSERT_EQ(f.size(), 3u);  // name, how the size column aligns
+                EXPECT_EQ(f[2], "right");
             } else if (f[0] == "column") {
                 ASSERT_EQ(f.size(), 4u);  // header, width needed, width given
                 EXPECT_FALSE(HasAsciiLetter(f[1]));

@@ -61,3 +61,20 @@ Errors:
   $ korridon-map diff --png - old.txt new.txt
   korridon-map diff: --png needs a file name: standard output carries the cell lines (try 'korridon-map diff --help')
   [2]
+
+The picture is never written over the sheet it is drawn with, nor over a level:
+
+  $ cp "$EXAMPLES/sprite.bmp" sprite.bmp
+  $ korridon-map diff --png sprite.bmp old.txt new.txt
+  new.txt:2:2: 'P' -> '-'
+  new.txt:3:2: '-' -> '$'
+  new.txt: 2 cells changed
+  korridon-map: sprite.bmp: cannot write: it is one of the inputs; nothing was written
+  [2]
+  $ korridon-map diff --png new.txt old.txt new.txt
+  new.txt:2:2: 'P' -> '-'
+  new.txt:3:2: '-' -> '$'
+  new.txt: 2 cells changed
+  korridon-map: new.txt: cannot write: it is one of the inputs; nothing was written
+  [2]
+  $ cmp sprite.bmp "$EXAMPLES/sprite.bmp"

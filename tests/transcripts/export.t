@@ -106,3 +106,16 @@ Errors:
   $ korridon-map export level.txt -o out.tmx --tileset out.png
   korridon-map: out.png: the extension says neither a TMX tileset (.tsx) nor a Tiled JSON one (.tsj)
   [2]
+
+A Tiled file holds its paths in UTF-8, so a sheet whose name is not UTF-8 cannot be named in one:
+
+  $ cp sprite.bmp "$(printf 'sp\351.bmp')"
+  $ korridon-map export level.txt -o out.tmx --sprites "$(printf 'sp\351.bmp')"
+  korridon-map: out.tmx: cannot write the Tiled map: the sprite sheet's path is not UTF-8
+  [2]
+  $ korridon-map export level.txt -o out.tmx --tileset out.tsx --sprites "$(printf 'sp\351.bmp')"
+  korridon-map: out.tsx: cannot write the tileset: the sprite sheet's path is not UTF-8
+  [2]
+  $ ls out.*
+  ls: cannot access 'out.*': No such file or directory
+  [2]

@@ -88,6 +88,10 @@ The result is never written over an input other than OURS:
   $ korridon-map merge base.txt ours.txt theirs.txt -o base.txt
   korridon-map: base.txt: cannot save: it is one of the inputs; nothing was written
   [2]
+  $ cp "$EXAMPLES/sprite.bmp" sprite.bmp
+  $ korridon-map merge base.txt ours.txt theirs.txt -o merged.txt --png sprite.bmp
+  korridon-map: sprite.bmp: cannot write: it is one of the inputs; nothing was written
+  [2]
 
 Usage errors:
 
