@@ -152,7 +152,9 @@ def generate(room):
                 while text.count("\n".join(lines[n:k])) > 1 and k < len(lines):
                     k += 1
                 old = "\n".join(lines[n:k])
-                if text.count(old) != 1:
+                # The table writes a line end as \n and a tab as \t, so it cannot hold those two
+                # escapes of the source itself; such a line is left to the hand-written rows.
+                if text.count(old) != 1 or "\\n" in old or "\\t" in old:
                     continue
                 repl = "\n".join([new] + lines[n + 1:k])
                 result.append((rel, old, repl, f"{rule} (line {n + 1})"))

@@ -38,8 +38,9 @@ Edits of different cells merge cleanly, into OURS unless -o says where:
   merged.txt:3:2: '-' -> '$'
   merged.txt: 2 cells changed
   [1]
-  $ korridon-map merge -o - base.txt ours.txt theirs.txt | head -n 3
+  $ korridon-map merge -o - base.txt ours.txt theirs.txt > out.txt
   ours.txt: merged, 1 cell from ours, 1 from theirs, 0 changed alike
+  $ head -n 3 out.txt
   ##########################\r (esc)
   #----#-------#-----------#\r (esc)
   #$##-#-#####-#-#########-#\r (esc)
@@ -58,6 +59,8 @@ The same cell changed differently on both sides is a conflict, and OURS keeps it
 
 A side that is not a whole level stops the merge, and nothing is written: a last row short by
 one cell, twelve rows, a side that cannot be read:
+
+  $ rm out.txt
 
   $ head -c 361 base.txt > short.txt
   $ korridon-map merge base.txt theirs.txt short.txt -o out.txt
