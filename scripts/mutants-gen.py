@@ -20,7 +20,9 @@ Otherwise each mutant is put alone into one of W copies of the tree, built as CI
 window-manager tests, the transcripts and the ctest-only scripts among them), stopping at the
 first failure. A mutant that does not build is counted apart: it is no fault a user could meet.
 A surviving mutant that is a row of tests/mutants.tsv marked "equivalent: WHY" counts as
-equivalent. The kill rate is killed / (killed + survived), by room; the survivors are printed as
+equivalent, one marked "unreachable: WHY" (it differs only where the system fails in a way no test
+can arrange for that call: fstat on an open descriptor, a malloc inside the C library) as
+unreachable; both are left out of the rate. The kill rate is killed / (killed + survived), by room; the survivors are printed as
 table rows, ready to be closed by a test or written down as equivalent. Exit status 1 when one
 survived, 2 on an error.
 
@@ -352,7 +354,7 @@ def main():
             file, old, new, fault = sample[i]
             mark = table.get((file, old, new))
             if result == "survived" and mark:
-                result = "equivalent"
+                result = mark.split(":")[0]
             with lock:
                 results[i] = (result, by)
                 done[0] += 1
@@ -376,7 +378,7 @@ def main():
           f"{int(elapsed // 60)} min {int(elapsed % 60)} s with {len(workers)} copies of "
           f"-j {args.jobs}\n")
     print(f"{'room':10s} {'made':>5s} {'run':>4s} {'killed':>6s} {'survived':>8s} "
-          f"{'equiv':>5s} {'no build':>8s} {'rate':>6s}")
+          f"{'equiv':>5s} {'unreach':>7s} {'no build':>8s} {'rate':>6s}")
     total = {"killed": 0, "survived": 0}
     for room in rooms:
         got = [r for (f, *_), (r, _) in zip(sample, results) if f.startswith(room + "/")]
@@ -385,10 +387,11 @@ def main():
         total["survived"] += s
         rate = f"{100 * k / (k + s):5.1f}%" if k + s else "    -"
         print(f"{room:10s} {counts[room]:5d} {len(got):4d} {k:6d} {s:8d} "
-              f"{got.count('equivalent'):5d} {got.count('does not build'):8d} {rate:>6s}")
+              f"{got.count('equivalent'):5d} {got.count('unreachable'):7d} "
+              f"{got.count('does not build'):8d} {rate:>6s}")
     k, s = total["killed"], total["survived"]
     if k + s:
-        print(f"{'all':10s} {'':5s} {len(sample):4d} {k:6d} {s:8d} {'':5s} {'':8s} "
+        print(f"{'all':10s} {'':5s} {len(sample):4d} {k:6d} {s:8d} {'':5s} {'':7s} {'':8s} "
               f"{100 * k / (k + s):5.1f}%")
     survivors = [m for m, (r, _) in zip(sample, results) if r == "survived"]
     if survivors:

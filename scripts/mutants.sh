@@ -25,7 +25,8 @@ jobs=${KORRIDON_JOBS:-4}
 table=$repo/tests/mutants.tsv
 
 # The table's rows, checked against the code: FILE, TEXT, REPLACEMENT, FAULT and optionally
-# "equivalent: WHY", tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
+# "equivalent: WHY" (no test can tell it from the code) or "unreachable: WHY" (it differs only
+# where the system fails in a way no test can arrange for that call), tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
 # line end. Handed on as NUL-ended fields, five a row.
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
@@ -46,8 +47,9 @@ for n, line in enumerate(open(table, encoding="utf-8"), 1):
               file=sys.stderr)
         bad += 1
         continue
-    if len(fields) == 5 and not fields[4].startswith("equivalent: "):
-        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: '", file=sys.stderr)
+    if len(fields) == 5 and not fields[4].startswith(("equivalent: ", "unreachable: ")):
+        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: ' or 'unreachable: '",
+              file=sys.stderr)
         bad += 1
         continue
     file = fields[0]
@@ -173,9 +175,9 @@ open(path, "w", encoding="utf-8").write(text.replace(os.environ["FROM"], os.envi
     if [[ -n $by ]]; then
         result=killed
         killed=$((killed + 1))
-        [[ -n $mark ]] && result="killed, but marked equivalent"
+        [[ -n $mark ]] && result="killed, but marked ${mark%%:*}"
     elif [[ -n $mark ]]; then
-        result=equivalent
+        result=${mark%%:*}
         equivalent=$((equivalent + 1))
     else
         result=SURVIVED
@@ -191,6 +193,6 @@ elapsed=$(($(date +%s) - start))
 
 column -t -s $'\t' "$results"
 echo
-echo "${#files[@]} mutants: $killed killed, $survived survived, $equivalent equivalent;" \
+echo "${#files[@]} mutants: $killed killed, $survived survived, $equivalent equivalent or unreachable;" \
     "$((elapsed / 60)) min $((elapsed % 60)) s with -j $jobs"
 ((survived == 0))
