@@ -35,6 +35,14 @@ A byte the editor does not know, and line ends other than CR LF:
   2 files checked, 1 clean, 1 diagnostic
   [1]
 
+An empty file is a level with every cell empty, as the editor opens it:
+
+  $ : > empty.txt
+  $ korridon-map check empty.txt
+  empty.txt:1:1: warning: missing lines: the file holds 0 of 13 rows (the rest written as '-')
+  1 file checked, 0 clean, 1 diagnostic
+  [1]
+
 A row of 27 cells cuts the read short, as the editor's own read stops there:
 
   $ sed -e '2s/^#/##/' maze.txt > long.txt
@@ -42,6 +50,16 @@ A row of 27 cells cuts the read short, as the editor's own read stops there:
   long.txt:2:27: warning: read cut short: a cell byte outside the 26x13 grid ends the read; it and the 310 bytes after it are dropped
   1 file checked, 0 clean, 1 diagnostic
   [1]
+
+At most the first 100 diagnostics of a file are printed, then how many more there were:
+
+  $ python3 -c "print(('x-' * 13 + '\r\n') * 7 + 'x-' * 10 + '-' * 6 + ('\r\n' + '-' * 26) * 5, end='\r\n')" > many.txt
+  $ korridon-map check many.txt | tail -n 2
+  many.txt: note: 1 more diagnostic not shown (the first 100 are)
+  1 file checked, 0 clean, 101 diagnostics
+  $ korridon-map check --format=github many.txt | tail -n 2
+  ::notice file=many.txt,title=korridon-map not-shown::1 more diagnostic not shown (the first 100 are)
+  1 file checked, 0 clean, 101 diagnostics
 
 A file that cannot be read is exit status 2, whatever the others hold:
 

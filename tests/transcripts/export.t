@@ -119,3 +119,14 @@ A Tiled file holds its paths in UTF-8, so a sheet whose name is not UTF-8 cannot
   $ ls out.*
   ls: cannot access 'out.*': No such file or directory
   [2]
+
+Neither output is written over the level, and neither is written when the other would be:
+
+  $ cp level.txt level.tmx
+  $ korridon-map export level.tmx -o level.tmx --tileset kinds.tsx
+  korridon-map: level.tmx: cannot write: it is one of the inputs; nothing was written
+  [2]
+  $ ls kinds.tsx
+  ls: cannot access 'kinds.tsx': No such file or directory
+  [2]
+  $ cmp level.tmx level.txt

@@ -91,6 +91,12 @@ The result is never written over an input other than OURS:
   $ korridon-map merge base.txt ours.txt theirs.txt -o base.txt
   korridon-map: base.txt: cannot save: it is one of the inputs; nothing was written
   [2]
+  $ korridon-map merge base.txt ours.txt theirs.txt -o theirs.txt --png merged.png
+  korridon-map: theirs.txt: cannot save: it is one of the inputs; nothing was written
+  [2]
+  $ ls merged.png
+  ls: cannot access 'merged.png': No such file or directory
+  [2]
   $ cp "$EXAMPLES/sprite.bmp" sprite.bmp
   $ korridon-map merge base.txt ours.txt theirs.txt -o merged.txt --png sprite.bmp
   korridon-map: sprite.bmp: cannot write: it is one of the inputs; nothing was written
