@@ -53,6 +53,40 @@ Maps that cannot become a level are refused, and nothing is written:
   level.txt
   wide.tmx
 
+Tiled's JSON form, refused the same way; each file below is the exported map with one change:
+
+  $ korridon-map export level.txt -o level.tmj
+  $ cat > edit.py <<'EOF'
+  > import json, sys
+  > level = json.load(open("level.tmj"))
+  > exec(sys.argv[2])
+  > json.dump(level, open(sys.argv[1], "w"))
+  > EOF
+  $ python3 edit.py gone.tmj "level['tilesets'] = [{'firstgid': 1, 'source': 'gone.tsj'}]"
+  $ korridon-map import gone.tmj -o out.txt
+  gone.tmj:tilesets[0]: error: cannot read the tileset 'gone.tsj': No such file or directory
+  korridon-map: gone.tmj: not imported; nothing written
+  [2]
+  $ echo '[5]' > list.tsj
+  $ python3 edit.py list.tmj "level['tilesets'] = [{'firstgid': 1, 'source': 'list.tsj'}]"
+  $ korridon-map import list.tmj -o out.txt
+  list.tsj: error: not a Tiled tileset
+  korridon-map: list.tmj: not imported; nothing written
+  [2]
+  $ python3 edit.py base64.tmj "level['layers'][0].update(encoding='base64', data=[1])"
+  $ korridon-map import base64.tmj -o out.txt
+  base64.tmj:layers[0].data: error: the layer data is not base64
+  korridon-map: base64.tmj: not imported; nothing written
+  [2]
+  $ : > empty.tmx
+  $ korridon-map import empty.tmx -o out.txt
+  empty.tmx:1: error: not well-formed XML: No document element found
+  korridon-map: empty.tmx: not imported; nothing written
+  [2]
+  $ ls out.txt
+  ls: cannot access 'out.txt': No such file or directory
+  [2]
+
 Other errors:
 
   $ korridon-map import level.tmx

@@ -27,6 +27,12 @@ Errors:
   $ korridon-map render maze.txt
   korridon-map render: no output given (-o OUT.png, or -o - for standard output) (try 'korridon-map render --help')
   [2]
+  $ korridon-map render maze.txt -o ''
+  korridon-map render: option '--output' needs a value (try 'korridon-map render --help')
+  [2]
+  $ korridon-map render maze.txt --output=
+  korridon-map render: option '--output' needs a value (try 'korridon-map render --help')
+  [2]
   $ korridon-map render maze.txt -o out.png --scale 17
   korridon-map render: scale '17' is not a whole number from 1 to 16 (try 'korridon-map render --help')
   [2]

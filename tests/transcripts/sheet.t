@@ -45,6 +45,7 @@ A preview of the frames, converted back into a sheet the editor loads:
   $ korridon-map sheet check strip.bmp
   strip.bmp: loads: 112 x 28 pixels, all seven frames (width 112, height 28, 24 bits a pixel, compression 0 (none), info header 40 bytes, 0 colours)
   1 sheet checked: 1 with all seven frames, 0 too small, 0 refused
+  $ korridon-map sheet preview sprite.bmp -o big.png --scale 16
 
 Sheets the editor refuses, and files that cannot be read:
 
@@ -66,6 +67,7 @@ Sheets the editor refuses, and files that cannot be read:
   korridon-map: strip.png: cannot write: it is one of the inputs; nothing was written
   [2]
   $ ls
+  big.png
   cut.bmp
   sprite.bmp
   strip.bmp
