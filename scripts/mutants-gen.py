@@ -374,9 +374,10 @@ def main():
         for (file, old, new, fault), (result, by) in zip(sample, results):
             out.write(f"{file}\t{result}\t{by or '-'}\t{escape(old)}\t{escape(new)}\t{fault}\n")
 
-    print(f"seed {args.seed}, {args.per_room} a room; {len(sample)} mutants in "
-          f"{int(elapsed // 60)} min {int(elapsed % 60)} s with {len(workers)} copies of "
-          f"-j {args.jobs}\n")
+    drawn = (f"the table's rows matching '{args.table}'" if args.table is not None else
+             f"seed {args.seed}, {args.per_room} a room")
+    print(f"{drawn}; {len(sample)} mutants in {int(elapsed // 60)} min {int(elapsed % 60)} s "
+          f"with {len(workers)} copies of -j {args.jobs}\n")
     print(f"{'room':10s} {'made':>5s} {'run':>4s} {'killed':>6s} {'survived':>8s} "
           f"{'equiv':>5s} {'unreach':>7s} {'no build':>8s} {'rate':>6s}")
     total = {"killed": 0, "survived": 0}

@@ -83,6 +83,16 @@ Tiled's JSON form, refused the same way; each file below is the exported map wit
   empty.tmx:1: error: not well-formed XML: No document element found
   korridon-map: empty.tmx: not imported; nothing written
   [2]
+  $ printf '</a>' > end.tmx
+  $ korridon-map import end.tmx -o out.txt
+  end.tmx:1: error: not well-formed XML: Start-end tags mismatch
+  korridon-map: end.tmx: not imported; nothing written
+  [2]
+  $ printf '<a' > open.tmx
+  $ korridon-map import open.tmx -o out.txt
+  open.tmx:1: error: not well-formed XML: Error parsing start element tag
+  korridon-map: open.tmx: not imported; nothing written
+  [2]
   $ ls out.txt
   ls: cannot access 'out.txt': No such file or directory
   [2]
