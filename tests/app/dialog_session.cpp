@@ -89,9 +89,15 @@ int main(int argc, char** argv) {
         // Connected after the editor's own handling of the same signal, so this sees its result.
         QObject::connect(pFiles, &QFileSystemModel::directoryLoaded, pDialog,
                          [&](const QString& path) { bRead = bRead || path == folder; });
+        const QRect before = pDialog->geometry();
         pDialog->setDirectory(folder);
         if (QTest::qWaitFor([&] { return bRead; }, 5000)) {
             bPrinted = PrintDetails(*pDialog);
+            // Where the dialog was when it opened and where it is once the folder is shown.
+            const QRect after = pDialog->geometry();
+            Print({QStringLiteral("dialog"), QString::number(before.x()),
+                   QString::number(before.width()), QString::number(after.x()),
+                   QString::number(after.width())});
         }
         pDialog->reject();
     });
