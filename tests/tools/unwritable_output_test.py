@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every command and every form of output it has, against output that cannot be written: standard
-output on a full disk (/dev/full) and closed (as `>&-` leaves it), and a file output past a
-file-size limit (RLIMIT_FSIZE, `ulimit -f`), which fails a write as a full disk does. Each must
+output on a full disk (/dev/full) and closed (as `>&-` leaves it), standard error on a full disk,
+and a file output past a file-size limit (RLIMIT_FSIZE, `ulimit -f`), which fails a write as a
+full disk does. Each must
 exit 2 and say why on standard error, naming the stream or the file, and leave nothing
 half-written: a file it replaces keeps its old bytes and no temporary stays behind.
 
@@ -30,6 +31,8 @@ CHANGED[0:1] = b"$" if CHANGED[0:1] != b"$" else b"#"
 CHANGED = bytes(CHANGED)
 # A level with a diagnostic: one unknown cell byte, which normalize writes as empty.
 ODD = CLEAN[:1] + b"x" + CLEAN[2:]
+# A level whose read is cut short: the commands that go on with it say so on standard error.
+LONG = b"#" + CLEAN
 MANY = 300  # files whose SARIF report is far larger than a stream's buffer
 
 
@@ -40,6 +43,7 @@ def make_folder(root):
     put("clean.txt", CLEAN)
     put("other.txt", CHANGED)
     put("odd.txt", ODD)
+    put("long.txt", LONG)
     shutil.copy(sheet, os.path.join(root, "sprite.bmp"))
     for i in range(MANY):
         put(f"many{i:03}.txt", ODD)
@@ -100,6 +104,16 @@ FILE_ROWS = [
 ]
 
 
+# Commands whose message on standard error is part of what they tell: with standard error on a full
+# disk the message is lost, so the run cannot pass for one that went well.
+STDERR_ROWS = [
+    ["render", "long.txt", "-o", "out.png"],
+    ["diff", "clean.txt", "long.txt"],
+    ["check", "missing.txt"],
+    ["sheet", "check", "missing.bmp"],
+]
+
+
 def fail(row, form, text):
     failures.append(f"{' '.join(row)[:80]} [{form}]: {text}")
     print("FAIL:", failures[-1], file=sys.stderr)
@@ -151,6 +165,14 @@ with tempfile.TemporaryDirectory() as root:
         if snapshot(root) != before:
             fail(row, "stream", "changed a file of the folder")
             make_folder(root)
+    for row in STDERR_ROWS:
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([tool] + row, cwd=root, stdout=subprocess.DEVNULL,
+                                    stderr=full, env=dict(os.environ, LC_ALL="C"))
+        if result.returncode != 2:
+            fail(row, "2>/dev/full", f"exit {result.returncode}, not 2")
+        for name in set(snapshot(root)) - set(before):
+            os.unlink(os.path.join(root, name))
     for row, target, verb in FILE_ROWS:
         # Past no byte, then in the middle of the file; an output already there, and one not.
         for limit in (0, 200):
@@ -173,4 +195,5 @@ with tempfile.TemporaryDirectory() as root:
 if failures:
     print(f"{len(failures)} failed", file=sys.stderr)
     sys.exit(1)
-print(f"{2 * len(STREAM_ROWS) + 4 * len(FILE_ROWS)} runs against output that cannot be written")
+print(f"{2 * len(STREAM_ROWS) + len(STDERR_ROWS) + 4 * len(FILE_ROWS)} runs against output "
+      "that cannot be written")
