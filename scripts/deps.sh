@@ -9,7 +9,7 @@ declare -A GROUP=(
     [app]="qt6-base-dev qt6-translations-l10n libpng-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev libtomlplusplus-dev"
     # xvfb, two window managers of different families and the X clients that read the frame
     # back and click its close button: the editor as a person sees it on X11.
-    [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy hyperfine time python3 python3-jsonschema pre-commit valgrind zlib1g-dev git acl xvfb openbox icewm x11-utils xdotool"
+    [test]="googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-tidy hyperfine time python3 python3-jsonschema pre-commit valgrind zlib1g-dev git acl xvfb openbox icewm x11-utils xdotool python3-cram patch"
     # bash-completion: the package recommends it, and its test holds every relation to one
     # installed; man-db: its test reads the man pages as man shows them.
     [package]="dpkg-dev desktop-file-utils appstream file lintian reuse mandoc appstream-util weston qt6-wayland git bash-completion man-db"

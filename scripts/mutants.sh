@@ -1,7 +1,8 @@
 #!/bin/bash
-# Puts the small faults of tests/mutants.tsv into a copy of the tree, one at a time, and runs the
-# tests that cover each faulty file: a mutant that every test lets through is a fault users could
-# meet unseen. Not part of the test command: it builds once per mutant.
+# Puts the small faults of tests/mutants.tsv into a copy of the tree, one at a time, builds it as CI
+# does (warnings as errors) and runs everything ctest runs: a mutant that every test lets through
+# is a fault users could meet unseen. Not part of the test command: it builds once per mutant.
+# scripts/mutants-gen.py makes its faults by rule instead, and runs them the same way.
 #
 #   scripts/mutants.sh [WORK] [FILTER]
 #
@@ -23,27 +24,9 @@ filter=${2:-}
 jobs=${KORRIDON_JOBS:-4}
 table=$repo/tests/mutants.tsv
 
-# The test programs that cover each file, by the longest matching prefix of its path.
-tests_for() {
-    case $1 in
-        files/*) echo files_tests field_tests tools_tests ;;
-        field/map_file.*) echo field_tests editor_tests graphics_tests tools_tests ;;
-        field/*) echo field_tests editor_tests tools_tests ;;
-        graphics/sheet_location.*) echo graphics_tests tools_tests tiled_tests app_tests ;;
-        graphics/*) echo graphics_tests tools_tests tiled_tests ;;
-        editor/*) echo editor_tests app_tests ;;
-        app/*) echo app_tests soak_tests ;;
-        tools/diff_command.* | tools/merge_command.*) echo tools_tests tools_git_tests ;;
-        tiled/* | tools/export_command.* | tools/import_command.*)
-            echo tiled_tests tiled_tools_tests ;;
-        tools/* | levels/* | pictures/* | output/*) echo tools_tests tiled_tests tools_git_tests ;;
-        text/*) echo text_tests tools_tests tiled_tests tiled_tools_tests ;;
-        *) echo "mutants.sh: no tests are known for $1" >&2; return 1 ;;
-    esac
-}
-
 # The table's rows, checked against the code: FILE, TEXT, REPLACEMENT, FAULT and optionally
-# "equivalent: WHY", tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
+# "equivalent: WHY" (no test can tell it from the code) or "unreachable: WHY" (it differs only
+# where the system fails in a way no test can arrange for that call), tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
 # line end. Handed on as NUL-ended fields, five a row.
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
@@ -64,8 +47,9 @@ for n, line in enumerate(open(table, encoding="utf-8"), 1):
               file=sys.stderr)
         bad += 1
         continue
-    if len(fields) == 5 and not fields[4].startswith("equivalent: "):
-        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: '", file=sys.stderr)
+    if len(fields) == 5 and not fields[4].startswith(("equivalent: ", "unreachable: ")):
+        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: ' or 'unreachable: '",
+              file=sys.stderr)
         bad += 1
         continue
     file = fields[0]
@@ -91,7 +75,6 @@ PY
 declare -a files=() froms=() tos=() faults=() marks=()
 while IFS= read -r -d '' file && IFS= read -r -d '' from && IFS= read -r -d '' to &&
     IFS= read -r -d '' fault && IFS= read -r -d '' mark; do
-    tests_for "$file" >/dev/null || { errors=$((errors + 1)); continue; }
     files+=("$file")
     froms+=("$from")
     tos+=("$to")
@@ -132,7 +115,7 @@ src=$work/src
 build=$work/build
 if [[ ! -f $build/build.ninja ]]; then
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKORRIDON_BUILD_BENCH=OFF >"$work/logs/configure.log"
+        -DKORRIDON_WERROR=ON -DKORRIDON_BUILD_BENCH=OFF >"$work/logs/configure.log"
 fi
 echo "mutants.sh: building the unchanged copy" >&2
 ninja -C "$build" -j "$jobs" >"$work/logs/build.log" || {
@@ -140,39 +123,25 @@ ninja -C "$build" -j "$jobs" >"$work/logs/build.log" || {
     exit 2
 }
 
-# The programs' paths by name, and a check that the unchanged copy passes them all.
-declare -A program=()
-while IFS= read -r path; do
-    program[$(basename "$path")]=$path
-done < <(find "$build/tests" -maxdepth 2 -type f -name '*_tests' -perm -u+x)
-
-# Runs the named test programs; prints "" when all pass, else the first failing test or what
-# went wrong. Each program takes seconds; a mutant that makes one hang is killed at 120.
+# Runs everything ctest runs in CI (the window-manager tests and the ctest-only scripts among
+# them), stopping at the first failure; prints "" when all pass, else the first failing test. The
+# whole run takes seconds; a mutant that makes a test hang is killed at 120.
 run_tests() {
-    local name log out
-    for name in "$@"; do
-        log=$work/logs/run-$name.log
-        if [[ -z ${program[$name]:-} ]]; then
-            echo "no program $name"
-            return
-        fi
-        rm -rf "$work/home" && mkdir -p "$work/home"
-        if (cd "$(dirname "${program[$name]}")" && HOME=$work/home QT_QPA_PLATFORM=offscreen \
-            timeout 120 "${program[$name]}" --gtest_fail_fast --gtest_brief=1) >"$log" 2>&1; then
-            continue
-        fi
-        out=$(grep -m1 -oP '^\[  FAILED  \] \K[A-Za-z0-9_/.]+' "$log" || true)
-        if [[ -z $out ]]; then
-            out="$name $(tail -n1 "$log" | cut -c1-60)"
-        fi
-        echo "$out"
+    local log=$work/logs/ctest.log out
+    rm -rf "$work/home" && mkdir -p "$work/home"
+    if HOME=$work/home QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" \
+        --stop-on-failure --timeout 120 --output-on-failure >"$log" 2>&1; then
         return
-    done
+    fi
+    out=$(grep -m1 -oP '^ *\d+/\d+ Test +#\d+: \K\S+(?= \.+\**(Failed|Subprocess|Timeout|Exception|Not Run))' \
+        "$log" || true)
+    if [[ -z $out ]]; then
+        out="ctest $(tail -n1 "$log" | cut -c1-60)"
+    fi
+    echo "$out"
 }
 
-all_tests=$(for f in "${files[@]}"; do tests_for "$f"; done | tr ' ' '\n' | sort -u | tr '\n' ' ')
-# shellcheck disable=SC2086
-if failed=$(run_tests $all_tests) && [[ -n $failed ]]; then
+if failed=$(run_tests) && [[ -n $failed ]]; then
     echo "mutants.sh: the unchanged copy fails $failed; fix that first" >&2
     exit 2
 fi
@@ -194,11 +163,10 @@ path = sys.argv[1]
 text = open(path, encoding="utf-8").read()
 open(path, "w", encoding="utf-8").write(text.replace(os.environ["FROM"], os.environ["TO"], 1))
 ' "$target"
-    read -r -a tests <<<"$(tests_for "$file")"
-    if ! ninja -C "$build" -j "$jobs" "${tests[@]}" >"$work/logs/mutant-$i.log" 2>&1; then
+    if ! ninja -C "$build" -j "$jobs" >"$work/logs/mutant-$i.log" 2>&1; then
         by="(does not build)"
     else
-        by=$(run_tests "${tests[@]}")
+        by=$(run_tests)
     fi
     # Back to the original text; its new time makes the next build compile it again.
     cat "$original" >"$target"
@@ -207,9 +175,9 @@ open(path, "w", encoding="utf-8").write(text.replace(os.environ["FROM"], os.envi
     if [[ -n $by ]]; then
         result=killed
         killed=$((killed + 1))
-        [[ -n $mark ]] && result="killed, but marked equivalent"
+        [[ -n $mark ]] && result="killed, but marked ${mark%%:*}"
     elif [[ -n $mark ]]; then
-        result=equivalent
+        result=${mark%%:*}
         equivalent=$((equivalent + 1))
     else
         result=SURVIVED
@@ -225,6 +193,6 @@ elapsed=$(($(date +%s) - start))
 
 column -t -s $'\t' "$results"
 echo
-echo "${#files[@]} mutants: $killed killed, $survived survived, $equivalent equivalent;" \
+echo "${#files[@]} mutants: $killed killed, $survived survived, $equivalent equivalent or unreachable;" \
     "$((elapsed / 60)) min $((elapsed % 60)) s with -j $jobs"
 ((survived == 0))

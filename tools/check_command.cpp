@@ -323,8 +323,8 @@ extern const CommandInfo CHECK_COMMAND = {
     "another user owns or may write is not taken, with a note.",
     CHECK_OPTIONS,
     CHECK_OPERANDS,
-    "0 when no rule found anything but notes, 1 on a finding of severity warning or error,\n"
-    "2 when a file could not be read or a korridon.toml could not be used.",
+    "0 when no rule found anything but notes, 1 on a finding of severity warning\n"
+    "or error, 2 when a file could not be read or a korridon.toml could not be used.",
     BindCheck,
     CheckMoreHelp,
 };

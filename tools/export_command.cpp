@@ -168,9 +168,9 @@ extern const CommandInfo EXPORT_COMMAND = {
     "orthogonal tiles of 16 x 16, one tile layer in CSV, and a tileset embedded in the map\n"
     "(or, with --tileset, in a file of its own) whose image is the sprite sheet, each path\n"
     "relative to the file that names it; a sheet outside that file's folder (the installed\n"
-    "one) is named by its absolute path, so the map still opens when copied. Kind k is tile k of "
-    "the sheet's top row, each tile\n"
-    "with a 'kind' property holding its map character; empty cells are Tiled's empty tile.\n"
+    "one) is named by its absolute path, so the map still opens when copied. Kind k is tile\n"
+    "k of the sheet's top row, each tile with a 'kind' property holding its map character;\n"
+    "empty cells are Tiled's empty tile.\n"
     "A map whose read was cut short is exported as the editor shows it.",
     EXPORT_OPTIONS,
     EXPORT_OPERANDS,

@@ -43,6 +43,11 @@ bool PrintDetails(QFileDialog& dialog) {
             fields << model.index(row, column, root).data().toString();
         }
         Print(fields);
+        // The roles other than the text stay Qt's own: a size lines up on the right.
+        const QVariant align = model.index(row, 1, root).data(Qt::TextAlignmentRole);
+        const bool bRight = align.typeId() != QMetaType::QString &&
+                            (align.toInt() & Qt::AlignRight) == Qt::AlignRight;
+        Print({QStringLiteral("align"), fields[1], QLatin1String(bRight ? "right" : "other")});
     }
     const QAbstractItemView& view = *pTree;  // where sizeHintForColumn is public
     for (int column = 0; column < header.count(); ++column) {
@@ -84,9 +89,15 @@ int main(int argc, char** argv) {
         // Connected after the editor's own handling of the same signal, so this sees its result.
         QObject::connect(pFiles, &QFileSystemModel::directoryLoaded, pDialog,
                          [&](const QString& path) { bRead = bRead || path == folder; });
+        const QRect before = pDialog->geometry();
         pDialog->setDirectory(folder);
         if (QTest::qWaitFor([&] { return bRead; }, 5000)) {
             bPrinted = PrintDetails(*pDialog);
+            // Where the dialog was when it opened and where it is once the folder is shown.
+            const QRect after = pDialog->geometry();
+            Print({QStringLiteral("dialog"), QString::number(before.x()),
+                   QString::number(before.width()), QString::number(after.x()),
+                   QString::number(after.width())});
         }
         pDialog->reject();
     });

@@ -125,6 +125,12 @@ TEST(FileDialog, SpeaksRussianUnderAnyLocaleAndShowsEveryColumnWhole) {
                 EXPECT_FALSE(HasAsciiLetter(f[3]));
                 EXPECT_EQ(f[4], "25.12.2026 09:05");
                 ++nRows;
+            } else if (f[0] == "align") {
+                ASSERT_EQ(f.size(), 3u);  // name, how the size column aligns
+                EXPECT_EQ(f[2], "right");
+            } else if (f[0] == "dialog") {
+                ASSERT_EQ(f.size(), 5u);  // x and width as it opened, then once the folder is read
+                EXPECT_GE(std::stoi(f[4]), std::stoi(f[2]));  // widened, never narrowed
             } else if (f[0] == "column") {
                 ASSERT_EQ(f.size(), 4u);  // header, width needed, width given
                 EXPECT_FALSE(HasAsciiLetter(f[1]));
@@ -138,6 +144,26 @@ TEST(FileDialog, SpeaksRussianUnderAnyLocaleAndShowsEveryColumnWhole) {
         EXPECT_EQ(nRows, 4);
         EXPECT_EQ(nColumns, 4);
     }
+
+    // Where every column fits, the dialog stays as it opened, where it opened.
+    const std::filesystem::path few = root / "few";
+    std::filesystem::create_directory(few);
+    ASSERT_TRUE(WriteWholeFile((few / "a.txt").string(), "-"));
+    int status = 0;
+    const std::string output = RunDialogSession(root, few, "LANG", "C", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::stringstream lines(output);
+    bool bDialog = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> f = Split(line);
+        if (!f.empty() && f[0] == "dialog") {
+            ASSERT_EQ(f.size(), 5u);
+            EXPECT_EQ(f[3], f[1]) << line;
+            EXPECT_EQ(f[4], f[2]) << line;
+            bDialog = true;
+        }
+    }
+    EXPECT_TRUE(bDialog) << output;
     std::filesystem::remove_all(root);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app_fixtures.h"
+#include "editor_app.h"
 #include "scripted_services.h"
 
 namespace {
@@ -137,6 +138,22 @@ TEST_F(WndFixture, MessagesWithoutARowAreLeftToTheDefault) {
         Send(nMessage, 0, 0, 0, 0, &bHandled);
         EXPECT_FALSE(bHandled) << nMessage;
     }
+}
+
+// A toolkit that cannot make the window: the application says so and shows nothing.
+TEST(EditorApp, AWindowTheToolkitCannotMakeEndsTheStartWithoutShowingOne) {
+    struct NoWindow : WindowPlatform {
+        int nShown = 0;
+        WindowServices* CreateMainWindow(const WindowSpec& /*spec*/) override { return nullptr; }
+        bool ShowMainWindow(MessageTarget& /*target*/) override {
+            ++nShown;
+            return true;
+        }
+    } platform;
+    CEditorApp app(platform);
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(platform.nShown, 0);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(MenuCommands, DialogsAreSetUpForMapFiles) {
     EXPECT_EQ(save.title, "Сохранение уровня");
     ASSERT_EQ(save.filters.size(), 1u);
     EXPECT_EQ(save.filters[0].pattern, "*.txt");
+    EXPECT_EQ(save.nFilterIndex, 1);
     EXPECT_EQ(save.defExt, "txt");
     EXPECT_TRUE(save.bOverwritePrompt);
 }

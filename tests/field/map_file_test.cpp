@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -228,6 +231,32 @@ TEST(WriteMap, ReportsAFullDevice) {
     }
     EXPECT_FALSE(WriteMap(stream, Field{}));
     std::fclose(stream);
+}
+
+// A program started with standard input closed gets descriptor 0 for the first file it opens; 0
+// is a descriptor like any other.
+TEST(OpenRegularFile, OpensOnDescriptorZero) {
+    char path[] = "/tmp/korridon-map-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(write(made, "#", 1), 1);
+    close(made);
+    const int saved = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(saved, 0);
+    close(STDIN_FILENO);
+    uint64_t size = 0;
+    std::FILE* stream = OpenRegularFile(path, &size);
+    const int fd = stream == nullptr ? -1 : fileno(stream);
+    const int got = stream == nullptr ? EOF : std::fgetc(stream);
+    if (stream != nullptr) {
+        std::fclose(stream);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    unlink(path);
+    EXPECT_EQ(fd, 0);
+    EXPECT_EQ(got, '#');
+    EXPECT_EQ(size, 1u);
 }
 
 }  // namespace

@@ -424,6 +424,9 @@ const DrawCase DRAWS[] = {
     {"frame on the second band", 112, 32, 16, 16, 2, 1, 112, 16, 32, 0},
     {"frame selected far away: nothing", 112, 16, 16, 16, INT_MAX, INT_MAX, 112, 16, 0, 0},
     {"tiny frame is all border", 112, 16, 3, 3, 5, 2, 20, 20, 7, 9},
+    // One side 16, the other not: not the whole 16 x 16 cell of a paint.
+    {"frame 8 wide, 16 high", 112, 16, 8, 16, 3, 0, 112, 16, 40, 0},
+    {"frame 16 wide, 8 high", 112, 32, 16, 8, 2, 1, 112, 16, 40, 0},
     {"whole sheet after Load", 20, 10, 0, 0, 0, 0, 16, 8, 2, 1},
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "png_builder.h"
 #include "png_reader.h"
 #include "tool_test_support.h"
@@ -50,6 +52,24 @@ TEST(PngReaderEdges, EachSideUpToTheBoundAndNotOnePast) {
         EXPECT_EQ(picture.nHeight, c.height);
         EXPECT_EQ(picture.rgba.size(),
                   c.result == PngRead::OK ? size_t{c.width} * c.height * 4 : 0);
+    }
+}
+
+// The decoded bound holds to the pixel: a picture of exactly that many is read, one row more is
+// not.
+TEST(PngReaderEdges, TheDecodedSizeUpToTheBoundAndNotOnePast) {
+    const PngLimits limits{MAX_SIDE, uint64_t{10} * 12 * 4};
+    for (const auto& [width, height, result] :
+         {std::tuple{10u, 12u, PngRead::OK}, std::tuple{12u, 10u, PngRead::OK},
+          std::tuple{10u, 13u, PngRead::TOO_LARGE}, std::tuple{11u, 11u, PngRead::TOO_LARGE}}) {
+        const Bytes png = GreyPng(width, height);
+        std::FILE* stream = fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb");
+        ASSERT_NE(stream, nullptr);
+        RgbaPicture picture;
+        std::string error;
+        EXPECT_EQ(ReadPng(stream, png.size(), limits, picture, error), result)
+            << width << " x " << height << ": " << error;
+        std::fclose(stream);
     }
 }
 

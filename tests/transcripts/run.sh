@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the transcripts (*.t, cram's format) against korridon-map laid out as installed: the program
+# copied into PREFIX/bin and our sheet where it looks for the installed one, on PATH as
+# `korridon-map`, in a scratch HOME.
+#
+#   tests/transcripts/run.sh KORRIDON_MAP DATA_FROM_BIN [CRAM_OPTION]... [FILE.t]...
+#
+# DATA_FROM_BIN is the installed sheet's folder relative to the program's (the build's
+# KORRIDON_DATA_FROM_BIN). Without FILE.t, every transcript runs. After a change of a message:
+#
+#   tests/transcripts/run.sh build/tools/korridon-map ../share/korridon-editor -i -y
+#
+# rewrites every transcript whose output changed to what the program now prints; read the diff.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$(realpath "$1")
+data_from_bin=$2
+shift 2
+options=() files=()
+# Relative names, which patch (cram's -i) accepts; the transcripts run in cram's own folders.
+for arg in "$@"; do
+    if [[ $arg == -* ]]; then options+=("$arg"); else files+=("$(realpath --relative-to="$here" "$arg")"); fi
+done
+cd "$here"
+((${#files[@]} > 0)) || files=(*.t)
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+mkdir -p "$prefix/bin" "$prefix/home"
+cp "$tool" "$prefix/bin/korridon-map"
+mkdir -p "$prefix/bin/$data_from_bin"
+cp "$here/../../assets/sprite.bmp" "$prefix/bin/$data_from_bin/sprite.bmp"
+
+export PATH="$prefix/bin:$PATH" HOME="$prefix/home"
+# The levels and the sheet the transcripts copy.
+export EXAMPLES="$here/../../examples"
+# Not exec: the trap must still remove the scratch prefix when cram is done.
+cram3 --shell=/bin/bash "${options[@]}" "${files[@]}"
