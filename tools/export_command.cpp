@@ -37,7 +37,7 @@ std::string PathFrom(const std::string& output, const std::string& file, bool bA
     if (ec) {
         return filePath.generic_string();
     }
-    const std::string relative = LexicalRelative(filePath.string(), folder.string());
+    std::string relative = LexicalRelative(filePath.string(), folder.string());
     if (bAbsoluteOutside && (relative == ".." || relative.starts_with("../"))) {
         return filePath.generic_string();
     }
