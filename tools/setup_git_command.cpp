@@ -103,6 +103,21 @@ void ReadBoth(int outFd, int errFd, GitRun& run) {
     }
 }
 
+// All of text to fd, however little each write takes; what will not go is dropped, as the child
+// that says it, about to exit, has no one else to tell.
+void WriteAllOrDrop(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 // Runs git with the arguments as they are, found on PATH by execvp: no shell sees them.
 GitRun Git(const std::vector<std::string>& args) {
     GitRun run;
@@ -141,8 +156,8 @@ GitRun Git(const std::vector<std::string>& args) {
         }
         execvp(argv[0], argv.data());
         const char* szWhy = std::strerror(errno);
-        static_cast<void>(write(2, "git: ", 5));
-        static_cast<void>(write(2, szWhy, std::strlen(szWhy)));
+        WriteAllOrDrop(2, "git: ");
+        WriteAllOrDrop(2, szWhy);
         _exit(127);
     }
     outPipe[1].Reset();
