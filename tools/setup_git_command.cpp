@@ -51,13 +51,13 @@ struct GitRun {
     std::string err;
 };
 
-class Descriptor {
+class CDescriptor {
   public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    CDescriptor() = default;
+    explicit CDescriptor(int fd) : m_fd(fd) {}
+    ~CDescriptor() { Reset(); }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
     int Get() const { return m_fd; }
     int* Put() { return &m_fd; }
     void Reset() {
@@ -127,8 +127,8 @@ GitRun Git(const std::vector<std::string>& args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    Descriptor outPipe[2];
-    Descriptor errPipe[2];
+    CDescriptor outPipe[2];
+    CDescriptor errPipe[2];
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         run.err = std::strerror(errno);
@@ -253,7 +253,7 @@ struct AttributesFile {
 // Reads the repository's .gitattributes, by the name in its folder and never through a link:
 // the write goes to that file alone. Returns an empty text, or why it is refused.
 std::string ReadAttributes(AttributesFile& file) {
-    const Descriptor fd(
+    const CDescriptor fd(
         open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT) {
