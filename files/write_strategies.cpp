@@ -223,8 +223,10 @@ int RewriteInPlace(const Place& place, int target, const std::vector<uint8_t>& o
     if (err != 0) {
         // The old bytes fit where they were, so writing them back needs no new space.
         static_cast<void>(WriteAllAt(target, old.data(), old.size()));
-        static_cast<void>(ftruncate(target, static_cast<off_t>(old.size())));
-        static_cast<void>(fsync(target));
+        // Best effort, err already tells of the failure; synced only once the length is back too.
+        if (ftruncate(target, static_cast<off_t>(old.size())) == 0) {
+            static_cast<void>(fsync(target));
+        }
     }
     return err;
 }

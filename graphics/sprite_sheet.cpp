@@ -43,9 +43,9 @@ bool Skip(std::FILE* stream, uint64_t count) {
 
 // The converted picture, grown as its rows arrive: a header may promise up to 16384 × 16384
 // pixels, but only a file that really holds the rows gets memory for them.
-class GrowingBlock {
+class CGrowingBlock {
   public:
-    explicit GrowingBlock(size_t total) : m_total(total) {}
+    explicit CGrowingBlock(size_t total) : m_total(total) {}
 
     // Room for count more bytes at Tail(); false when the memory cannot be had.
     bool MakeRoom(size_t count) {
@@ -221,7 +221,7 @@ SheetRefusal CSpriteSheet::ReadPicture(std::FILE* stream, SheetLoadReport& repor
         return SheetRefusal::NO_MEMORY;
     }
     const size_t rowBytes = cols * PIXEL_BYTES;
-    GrowingBlock pixels(rowBytes * rows);
+    CGrowingBlock pixels(rowBytes * rows);
     for (size_t i = 0; i < rows; ++i) {
         if (!ReadExactly(stream, source.get(), stride)) {
             return SheetRefusal::SHORT_PIXELS;

@@ -30,7 +30,11 @@ CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S "$source_dir" -B "$work/tree" -G Ni
     -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
     -DKORRIDON_BUILD_TESTS=OFF -DKORRIDON_BUILD_BENCH=OFF -DKORRIDON_BUILD_FUZZ=OFF \
     "$@" >/dev/null
-cmake --build "$work/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >/dev/null
+if ! cmake --build "$work/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >"$work/build.log" 2>&1; then
+    echo "deb-build.sh: the build failed:" >&2
+    tail -n 80 "$work/build.log" >&2
+    exit 1
+fi
 if ! (cd "$work/tree" && cpack -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1; then
     echo "deb-build.sh: cpack failed:" >&2
     cat "$work/cpack.log" >&2

@@ -45,9 +45,11 @@ homepage=https://korridon.example.org/
 bugs=https://korridon.example.org/issues
 # A package left from an earlier run must not stand in for this one.
 rm -rf "$build/out" "$build/root" "$build/run" "$build/shlibdeps"
+# Warnings are errors here: Debian's flags (fortify, -O2) warn where the unit tests' build does
+# not, as on an unchecked write(). A release from the tarball builds without, for a newer compiler.
 "$root/scripts/deb-build.sh" "$root" "$build/work" "$build/out" \
     "-DKORRIDON_MAINTAINER=$maintainer" "-DKORRIDON_HOMEPAGE=$homepage" \
-    "-DKORRIDON_BUG_TRACKER=$bugs"
+    "-DKORRIDON_BUG_TRACKER=$bugs" -DKORRIDON_WERROR=ON
 tree=$build/work/tree
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
 

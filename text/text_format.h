@@ -7,10 +7,17 @@
 #include <string_view>
 
 // The format with its first %s replaced by arg; a format without one as it is.
+// Built by appending, not by replace(): GCC 12 warns (-Wrestrict) on the overlap check that
+// libstdc++'s replace inlines, wrongly (GCC bug 105329).
 inline std::string Quoted(const char* format, std::string_view arg) {
-    std::string text = format;
-    const size_t at = text.find("%s");
-    return at == std::string::npos ? text : text.replace(at, 2, arg);
+    const std::string_view whole = format;
+    const size_t at = whole.find("%s");
+    if (at == std::string_view::npos) {
+        return std::string(whole);
+    }
+    std::string text(whole.substr(0, at));
+    text.append(arg).append(whole.substr(at + 2));
+    return text;
 }
 
 // A message from its text and values, however long. C variadic, as the printf attribute then lets

@@ -113,7 +113,10 @@ void WriteTmx(const Field& field, const TiledSheet& sheet, std::vector<uint8_t>&
     layer.append_attribute("height") = FIELD_ROWS;
     pugi::xml_node data = layer.append_child("data");
     data.append_attribute("encoding") = "csv";
-    data.append_child(pugi::node_pcdata).set_value(("\n" + CsvRows(field, "")).c_str());
+    // Appended, not "\n" + CsvRows(...): GCC 12 warns wrongly (-Wrestrict) on a literal put
+    // before a temporary string (GCC bug 105329).
+    const std::string csv = std::string("\n").append(CsvRows(field, ""));
+    data.append_child(pugi::node_pcdata).set_value(csv.c_str());
     SaveXml(document, bytes);
 }
 

@@ -35,7 +35,7 @@ bool IsOptionWord(std::string_view word) {
 }
 
 // A word of the parser's tree: the tool itself, a group or a command, with what it was given.
-struct CNode {
+struct ParserNode {
     CLI::App* pApp = nullptr;
     std::string path;                    // "" for the tool, "sheet", "sheet check"
     const CommandInfo* pInfo = nullptr;  // null for the tool and for groups
@@ -68,7 +68,7 @@ std::string BugAddress() {
     return text;
 }
 
-std::string ToolHelp(const std::vector<std::unique_ptr<CNode>>& nodes, const CNode& at) {
+std::string ToolHelp(const std::vector<std::unique_ptr<ParserNode>>& nodes, const ParserNode& at) {
     std::string text =
         at.pGroup == nullptr ? TEXT_HELP_USAGE : Quoted(TEXT_HELP_GROUP_USAGE, at.path);
     if (at.pGroup == nullptr) {
@@ -135,7 +135,7 @@ std::string AsTyped(const CLI::Option& opt, int argc, const char* const* argv) {
 
 // The one usage error of a node that parsed without the parser's complaint, or "" when it has
 // none: an unknown word first, then the operands, then the options that must be given.
-std::string UsageProblem(CNode& node) {
+std::string UsageProblem(ParserNode& node) {
     bool bSeparator = false;
     for (const std::string& word : node.pApp->remaining()) {
         if (word == "--" && !bSeparator) {
@@ -179,8 +179,8 @@ std::string UsageProblem(CNode& node) {
 }
 
 // The deepest node the parser reached: the one whose context a usage error names.
-CNode& Reached(const std::vector<std::unique_ptr<CNode>>& nodes) {
-    CNode* pReached = nodes.front().get();
+ParserNode& Reached(const std::vector<std::unique_ptr<ParserNode>>& nodes) {
+    ParserNode* pReached = nodes.front().get();
     for (const auto& node : nodes) {
         if (node->pApp->parsed() && node->path.size() > pReached->path.size()) {
             pReached = node.get();
@@ -190,7 +190,7 @@ CNode& Reached(const std::vector<std::unique_ptr<CNode>>& nodes) {
 }
 
 // What the parser threw, as our one-line usage error.
-std::string ParserProblem(const CLI::ParseError& e, const CNode& node, int argc,
+std::string ParserProblem(const CLI::ParseError& e, const ParserNode& node, int argc,
                           const char* const* argv) {
     std::string what = e.what();
     const size_t colon = what.find(": ");
@@ -209,12 +209,12 @@ std::string ParserProblem(const CLI::ParseError& e, const CNode& node, int argc,
 }  // namespace
 
 int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    std::vector<std::unique_ptr<CNode>> nodes;
+    std::vector<std::unique_ptr<ParserNode>> nodes;
     CLI::App tool{"", TOOL_NAME};
     bool bVersion = false;
     // Every node answers --help itself, so that the help is ours and goes to the out stream.
-    auto addNode = [&nodes](CLI::App* pApp, std::string path) -> CNode& {
-        auto node = std::make_unique<CNode>();
+    auto addNode = [&nodes](CLI::App* pApp, std::string path) -> ParserNode& {
+        auto node = std::make_unique<ParserNode>();
         node->pApp = pApp;
         node->path = std::move(path);
         pApp->set_help_flag();
@@ -241,7 +241,7 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         if (space != std::string::npos) {
             pParent = tool.get_subcommand_ptr(path.substr(0, space)).get();
         }
-        CNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
+        ParserNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
         node.pInfo = &info;
         node.pApp->add_option("operands", node.operands);
         if (std::binary_search(words.begin(), words.end(), path.substr(space + 1))) {
@@ -272,10 +272,10 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     try {
         tool.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const CNode& node = Reached(nodes);
+        const ParserNode& node = Reached(nodes);
         return UsageError(err, node.Context(), ParserProblem(e, node, argc, argv));
     }
-    CNode& node = Reached(nodes);
+    ParserNode& node = Reached(nodes);
     if (node.bHelp) {
         return ShowText(out, err,
                         node.pInfo != nullptr ? CommandHelp(*node.pInfo) : ToolHelp(nodes, node));

@@ -51,13 +51,13 @@ struct GitRun {
     std::string err;
 };
 
-class Descriptor {
+class CDescriptor {
   public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    CDescriptor() = default;
+    explicit CDescriptor(int fd) : m_fd(fd) {}
+    ~CDescriptor() { Reset(); }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
     int Get() const { return m_fd; }
     int* Put() { return &m_fd; }
     void Reset() {
@@ -103,6 +103,21 @@ void ReadBoth(int outFd, int errFd, GitRun& run) {
     }
 }
 
+// All of text to fd, however little each write takes; what will not go is dropped, as the child
+// that says it, about to exit, has no one else to tell.
+void WriteAllOrDrop(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 // Runs git with the arguments as they are, found on PATH by execvp: no shell sees them.
 GitRun Git(const std::vector<std::string>& args) {
     GitRun run;
@@ -112,8 +127,8 @@ GitRun Git(const std::vector<std::string>& args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    Descriptor outPipe[2];
-    Descriptor errPipe[2];
+    CDescriptor outPipe[2];
+    CDescriptor errPipe[2];
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         run.err = std::strerror(errno);
@@ -141,8 +156,8 @@ GitRun Git(const std::vector<std::string>& args) {
         }
         execvp(argv[0], argv.data());
         const char* szWhy = std::strerror(errno);
-        static_cast<void>(write(2, "git: ", 5));
-        static_cast<void>(write(2, szWhy, std::strlen(szWhy)));
+        WriteAllOrDrop(2, "git: ");
+        WriteAllOrDrop(2, szWhy);
         _exit(127);
     }
     outPipe[1].Reset();
@@ -238,7 +253,7 @@ struct AttributesFile {
 // Reads the repository's .gitattributes, by the name in its folder and never through a link:
 // the write goes to that file alone. Returns an empty text, or why it is refused.
 std::string ReadAttributes(AttributesFile& file) {
-    const Descriptor fd(
+    const CDescriptor fd(
         open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT) {

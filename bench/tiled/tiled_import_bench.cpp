@@ -40,7 +40,10 @@ std::string Csv(const Field& field) {
     std::string text;
     for (const auto& row : field) {
         for (const uint8_t kind : row) {
-            text += (text.empty() ? "" : ",") + std::to_string(kind == 0 ? 0 : kind + 1);
+            if (!text.empty()) {
+                text += ',';
+            }
+            text += std::to_string(kind == 0 ? 0 : kind + 1);
         }
     }
     return text;

@@ -219,7 +219,7 @@ class XServer {
         }
         close(fds[0]);
         if (const size_t end = number.find('\n'); end != std::string::npos && end > 0) {
-            m_display = ":" + number.substr(0, end);
+            m_display = std::string(":").append(number, 0, end);
         }
     }
 

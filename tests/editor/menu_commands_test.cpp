@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor.h"
@@ -42,7 +44,8 @@ class MenuCommands : public ::testing::Test {
         if (!m_mount.empty()) {
             umount2(m_mount.c_str(), MNT_DETACH);
         }
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "editor.h"
 #include "editor_texts.h"
@@ -23,7 +25,10 @@ class MenuPaths : public ::testing::Test {
         m_dir = tmpl;
         m_editor.m_field[4][4] = CELL_DOLLAR;
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
     std::string m_dir;
     ScriptedServices m_services;
     CEditor m_editor{m_services};

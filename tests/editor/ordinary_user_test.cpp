@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "editor.h"
 #include "editor_texts.h"
@@ -29,7 +31,10 @@ class OrdinaryUserMenu : public ::testing::Test {
             GTEST_SKIP() << "the ordinary user cannot reach " << m_dir;
         }
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
 
     // Runs the command on the chosen path as the ordinary user; what the editor did, as text.
     OrdinaryRun Command(void (CEditor::*command)(), const std::string& path) const {

@@ -165,9 +165,9 @@ TEST(ReadMapWithin, RefusesAStreamThatReachesTheBound) {
         MapRead result;
     };
     const std::vector<Case> cases = {
-        {"a byte under", "P" + std::string(BOUND - 2, '\0'), true, MapRead::Whole},
-        {"at the bound", "P" + std::string(BOUND - 1, '\0'), false, MapRead::Whole},
-        {"far past it", "P" + std::string(BOUND * 64, '\r'), false, MapRead::Whole},
+        {"a byte under", std::string("P").append(BOUND - 2, '\0'), true, MapRead::Whole},
+        {"at the bound", std::string("P").append(BOUND - 1, '\0'), false, MapRead::Whole},
+        {"far past it", std::string("P").append(BOUND * 64, '\r'), false, MapRead::Whole},
         {"cut short before it", std::string(27, 'P') + std::string(BOUND * 64, '\0'), true,
          MapRead::CutShort},
     };

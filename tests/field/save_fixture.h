@@ -16,9 +16,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "field.h"
@@ -102,6 +104,23 @@ inline bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
            setresuid(uid, uid, uid) == 0;
 }
 
+// Removes a folder with whatever a test left in it, opening up first the folders it made
+// unreadable or unwritable (as chmod -R u+rwx would; links are not followed). What still will
+// not go stays: a scratch folder's name is new each run.
+inline void RemoveAll(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::error_code walk;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, walk);
+    for (; !walk && it != fs::recursive_directory_iterator(); it.increment(walk)) {
+        if (!it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(dir, ignored);
+}
+
 class SaveFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -114,7 +133,7 @@ class SaveFolderTest : public ::testing::Test {
         for (auto it = m_mounts.rbegin(); it != m_mounts.rend(); ++it) {
             umount2(it->c_str(), MNT_DETACH);
         }
-        std::system(("chmod -R u+rwx '" + m_dir + "' 2>/dev/null; rm -rf '" + m_dir + "'").c_str());
+        RemoveAll(m_dir);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 

@@ -17,11 +17,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -122,7 +124,8 @@ class WriteFileTest : public ::testing::Test {
     }
     void TearDown() override {
         SetSaveStepHook(nullptr);
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
     void ExpectSecretUntouched() const {
         struct stat st {};

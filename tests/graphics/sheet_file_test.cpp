@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bmp_builder.h"
@@ -49,7 +51,8 @@ class SheetFileTest : public ::testing::Test {
         if (m_bMounted) {
             umount2(Path("mounted").c_str(), MNT_DETACH);
         }
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 

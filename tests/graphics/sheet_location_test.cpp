@@ -6,8 +6,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "bmp_builder.h"
 
@@ -47,7 +49,8 @@ TEST(SheetLocation, CurrentDirectoryFirstThenTheInstalledSheet) {
     EXPECT_EQ(sheet.m_nWidth, 112);
 
     ASSERT_EQ(chdir(previous), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

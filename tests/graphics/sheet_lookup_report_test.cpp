@@ -6,8 +6,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "bmp_builder.h"
 #include "sheet_location.h"
@@ -37,7 +39,8 @@ TEST(SheetLookupReport, NamesTheFileItLoaded) {
     EXPECT_EQ(from, SHEET_FILE_NAME);
 
     ASSERT_EQ(chdir(previous), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 // The message for a missing sheet lists both places, in the order they are tried.
