@@ -13,18 +13,18 @@ QVariant CFileDetailsModel::data(const QModelIndex& index, int nRole) const {
         return QIdentityProxyModel::data(index, nRole);
     }
     const QModelIndex source = mapToSource(index);
-    if (index.column() == kSizeColumn && !pFiles->isDir(source)) {
+    if (index.column() == SIZE_COLUMN && !pFiles->isDir(source)) {
         return QLocale().formattedDataSize(pFiles->size(source), 2,
                                            QLocale::DataSizeTraditionalFormat);
     }
-    if (index.column() == kTypeColumn) {
+    if (index.column() == TYPE_COLUMN) {
         // A file's type is its MIME type's comment in the application's language already;
         // the words for folders, drives, links and the unknown come from a part of Qt whose
         // words the catalogue lacks, and the dialog's own part of it has them.
         const QByteArray type = QIdentityProxyModel::data(index, nRole).toString().toUtf8();
         return QCoreApplication::translate("QFileDialog", type.constData());
     }
-    if (index.column() == kDateColumn) {
+    if (index.column() == DATE_COLUMN) {
         return QLocale().toString(pFiles->lastModified(source), QLocale::ShortFormat);
     }
     return QIdentityProxyModel::data(index, nRole);

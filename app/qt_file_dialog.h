@@ -18,9 +18,9 @@ class CFileDetailsModel : public QIdentityProxyModel {
 
   private:
     // The columns of Qt's file model: name, size, type, date.
-    static constexpr int kSizeColumn = 1;
-    static constexpr int kTypeColumn = 2;
-    static constexpr int kDateColumn = 3;
+    static constexpr int SIZE_COLUMN = 1;
+    static constexpr int TYPE_COLUMN = 2;
+    static constexpr int DATE_COLUMN = 3;
 };
 
 // Fits the detail view's columns to what they show each time a folder has been read, the name

@@ -72,8 +72,8 @@ int WriteExisting(const Found& found, std::span<const uint8_t> bytes, const Writ
     }
     // Opened for writing also where an exchange will replace it: a file we may not write is not
     // ours to replace, and this checks it with the same rights the in-place rewrite would need.
-    const UniqueFd target(openat(place.dir.Get(), place.name.c_str(),
-                                 O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const CUniqueFd target(openat(place.dir.Get(), place.name.c_str(),
+                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!target.Ok()) {
         return errno == ELOOP ? WRITE_FILE_CHANGED : errno;  // ELOOP: it became a link meanwhile
     }

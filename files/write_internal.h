@@ -45,21 +45,21 @@ int Checked(SaveStep step, Call call) {
     return call() == 0 ? 0 : errno;
 }
 
-class UniqueFd {
+class CUniqueFd {
   public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
+    CUniqueFd() = default;
+    explicit CUniqueFd(int fd) : m_fd(fd) {}
+    ~CUniqueFd() { Reset(); }
+    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept {
         if (this != &other) {
             Reset();
             m_fd = std::exchange(other.m_fd, -1);
         }
         return *this;
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
 
     int Get() const { return m_fd; }
     bool Ok() const { return m_fd >= 0; }
@@ -82,7 +82,7 @@ bool SameContent(const struct stat& a, const struct stat& b);
 // A name and the open folder it lies in. Everything after the lookup works on the folder's
 // descriptor, so a folder renamed or replaced meanwhile does not redirect the write.
 struct Place {
-    UniqueFd dir;
+    CUniqueFd dir;
     std::string name;
 };
 

@@ -71,18 +71,18 @@ int ReadLink(int linkFd, off_t sizeHint, std::string& text) {
 
 // The folder a walk starts from: the root for an absolute path or link, else the working folder.
 // Opened as a path only: walking needs no more than the right to search, as the kernel's does.
-int OpenStart(bool bAbsolute, UniqueFd& dir) {
-    dir = UniqueFd(open(bAbsolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+int OpenStart(bool bAbsolute, CUniqueFd& dir) {
+    dir = CUniqueFd(open(bAbsolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     return dir.Ok() ? 0 : errno;
 }
 
 // The walk of a path, one name at a time from the folder it starts in, each opened with
 // O_NOFOLLOW relative to the one before, so that no name is resolved twice and every link on
 // the way, in the folders as at the end, meets the rule for shared folders.
-class Walk {
+class CWalk {
   public:
     // bNoLink: a path whose last name is a symbolic link is refused (ELOOP) rather than followed.
-    Walk(const char* path, std::string* pRefusedLink, bool bNoLink)
+    CWalk(const char* path, std::string* pRefusedLink, bool bNoLink)
         : m_text(path), m_pRefusedLink(pRefusedLink), m_bNoLink(bNoLink) {}
 
     // Walks to the last name. Where the last name (the first time) is a link, the kernel opens
@@ -111,7 +111,7 @@ class Walk {
             return m_kernelErr;  // ELOOP, or the kernel's own protection of links
         }
         // Opened for reading too where that is allowed, so that the new entry can be synced.
-        UniqueFd readable(openat(m_dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        CUniqueFd readable(openat(m_dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         found.place.dir = readable.Ok() ? std::move(readable) : std::move(m_dir);
         found.place.name = std::move(m_name);
         return 0;
@@ -137,8 +137,8 @@ class Walk {
             if (!bLast) {
                 // A folder, most often: one call. A link is no folder to O_NOFOLLOW, and is
                 // opened again, as itself, to be looked at.
-                UniqueFd folder(openat(m_dir.Get(), m_name.c_str(),
-                                       O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+                CUniqueFd folder(openat(m_dir.Get(), m_name.c_str(),
+                                        O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
                 if (folder.Ok()) {
                     m_dir = std::move(folder);
                     continue;
@@ -149,7 +149,7 @@ class Walk {
             } else if (const int err = Step(SaveStep::LookUp); err != 0) {
                 return err;
             }
-            UniqueFd node(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            CUniqueFd node(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (!node.Ok()) {
                 if (bLast && errno == ENOENT) {
                     found.bExists = false;
@@ -214,7 +214,7 @@ class Walk {
         if (const int err = Step(SaveStep::FollowLink); err != 0) {
             return err;
         }
-        const UniqueFd target(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_CLOEXEC));
+        const CUniqueFd target(openat(m_dir.Get(), m_name.c_str(), O_PATH | O_CLOEXEC));
         if (!target.Ok()) {
             if (errno != ENOENT) {
                 m_kernelErr = errno;  // told unless the walk has a reason of its own
@@ -228,7 +228,7 @@ class Walk {
         struct statfs fs {};
         if (!S_ISREG(m_followed.st_mode) && !S_ISDIR(m_followed.st_mode) &&
             fstatfs(link, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-            m_magic.dir = UniqueFd(fcntl(m_dir.Get(), F_DUPFD_CLOEXEC, 0));
+            m_magic.dir = CUniqueFd(fcntl(m_dir.Get(), F_DUPFD_CLOEXEC, 0));
             m_magic.name = m_name;
         }
         return 0;
@@ -238,7 +238,7 @@ class Walk {
     size_t m_pos = 0;    // where the next name begins in it
     std::string* m_pRefusedLink;
     bool m_bNoLink;
-    UniqueFd m_dir;      // the folder the next name lies in
+    CUniqueFd m_dir;     // the folder the next name lies in
     std::string m_name;  // the name just taken
     int m_nLinks = 0;
     bool m_bFollowed = false;
@@ -249,9 +249,9 @@ class Walk {
 
 }  // namespace
 
-// Looks path up, walking it name by name (see Walk).
+// Looks path up, walking it name by name (see CWalk).
 int Find(const char* path, Found& found, std::string* pRefusedLink, bool bNoLink) {
-    return Walk(path, pRefusedLink, bNoLink).Run(found);
+    return CWalk(path, pRefusedLink, bNoLink).Run(found);
 }
 
 }  // namespace write_detail

@@ -39,7 +39,7 @@ int RemoveOld(const Place& place, const std::string& tempName, const struct stat
 // old file, if the temporary's name leads to it as it was checked, is removed rather than left
 // behind; what else stands there (another writer's file the exchange took) stays. The failure
 // is reported either way.
-void UndoExchange(const Place& place, Temporary& temp, const struct stat& checked) {
+void UndoExchange(const Place& place, CTemporary& temp, const struct stat& checked) {
     const int dir = place.dir.Get();
     const std::string tempName = temp.NameInFolder();
     const char* szTemp = tempName.c_str();
@@ -61,7 +61,7 @@ void UndoExchange(const Place& place, Temporary& temp, const struct stat& checke
 // The names are exchanged, so that the target is never gone, and then what came out is looked
 // at: where it is not the checked file as it was, someone replaced or rewrote the target after
 // the check, and the exchange is undone rather than lose their file.
-int ExchangeWithTarget(const Place& place, Temporary& temp, int target,
+int ExchangeWithTarget(const Place& place, CTemporary& temp, int target,
                        const struct stat& checked) {
     if (const int err = Step(SaveStep::Replace); err != 0) {
         return err;
@@ -117,7 +117,7 @@ int ExchangeWithTarget(const Place& place, Temporary& temp, int target,
 
 // The new file where there is none.
 int WriteNewFile(const Place& place, std::span<const uint8_t> bytes, bool bUnnamed) {
-    Temporary temp(place);
+    CTemporary temp(place);
     // 0666 less the umask, as for any new file; written unnamed, it never shows half-made.
     int err = temp.Create(0666, bUnnamed);
     if (err == 0) {
@@ -166,7 +166,7 @@ int ReplaceByExchange(const Place& place, int target, const struct stat& st,
     if (st.st_nlink != 1) {
         return REWRITE_IN_PLACE;  // a rename would split the links
     }
-    Temporary temp(place);
+    CTemporary temp(place);
     // Owner bits only until owner and group are the old ones: never wider than the final bits,
     // never open to the wrong group.
     int err = temp.Create(st.st_mode & 0700, bUnnamed);
@@ -236,8 +236,8 @@ int RewriteInPlace(const Place& place, int target, const std::vector<uint8_t>& o
 int WriteSpecial(const Found& found, std::span<const uint8_t> bytes) {
     const int noFollow = found.bSpecialThroughLink ? 0 : O_NOFOLLOW;
     // Blocks, for a FIFO, until a reader comes: the output is meant for one.
-    const UniqueFd fd(openat(found.place.dir.Get(), found.place.name.c_str(),
-                             O_WRONLY | O_NOCTTY | O_CLOEXEC | noFollow));
+    const CUniqueFd fd(openat(found.place.dir.Get(), found.place.name.c_str(),
+                              O_WRONLY | O_NOCTTY | O_CLOEXEC | noFollow));
     if (!fd.Ok()) {
         return errno;
     }

@@ -93,7 +93,7 @@ void SyncFolder(const Place& place) {
     }
 }
 
-int WriteNew(const Temporary& temp, std::span<const uint8_t> bytes) {
+int WriteNew(const CTemporary& temp, std::span<const uint8_t> bytes) {
     if (const int err = Step(SaveStep::WriteNew); err != 0) {
         return err;
     }

@@ -17,12 +17,12 @@ constexpr int NAME_ATTEMPTS = 100;
 
 // The new file while it is being made: unnamed until Name gives it one, or named from the
 // start where the file system cannot make unnamed files. Goes with its name unless kept.
-class Temporary {
+class CTemporary {
   public:
-    explicit Temporary(const Place& place) : m_place(place) {}
+    explicit CTemporary(const Place& place) : m_place(place) {}
     // Removes the name only while it still leads to our file: in a folder others may write, it
     // could have been replaced by one of theirs.
-    ~Temporary() {
+    ~CTemporary() {
         struct stat mine {};
         struct stat named {};
         const int dir = m_place.dir.Get();
@@ -40,15 +40,15 @@ class Temporary {
                 Checked(SaveStep::RemoveNew, [&] { return unlinkat(dir, szName, 0); }));
         }
     }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
+    CTemporary(const CTemporary&) = delete;
+    CTemporary& operator=(const CTemporary&) = delete;
 
     // Creates the file with at most the given permission bits (the umask may take more).
     int Create(mode_t mode, bool bUnnamed) {
         if (bUnnamed) {
             int err = Step(SaveStep::CreateUnnamed);
             if (err == 0) {
-                m_fd = UniqueFd(
+                m_fd = CUniqueFd(
                     openat(m_place.dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
                 err = m_fd.Ok() ? 0 : errno;
             }
@@ -65,8 +65,8 @@ class Temporary {
         for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
             const std::string name = FreshName(attempt);
             // O_EXCL: never write into a file someone else put there.
-            m_fd = UniqueFd(openat(m_place.dir.Get(), name.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            m_fd = CUniqueFd(openat(m_place.dir.Get(), name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (m_fd.Ok()) {
                 m_name = name;
                 return 0;
@@ -133,11 +133,11 @@ class Temporary {
     }
 
     const Place& m_place;
-    UniqueFd m_fd;
+    CUniqueFd m_fd;
     std::string m_name;  // the temporary's name while it has one of its own
 };
 
 // Writes the new content into the new file.
-int WriteNew(const Temporary& temp, std::span<const uint8_t> bytes);
+int WriteNew(const CTemporary& temp, std::span<const uint8_t> bytes);
 
 }  // namespace write_detail
