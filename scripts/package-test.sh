@@ -87,7 +87,7 @@ depends=$(field Depends)
 mkdir -p "$build/shlibdeps/debian"
 : >"$build/shlibdeps/debian/control"
 shlibdeps=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "$r/usr/games/korridon-editor" \
-    "$r/usr/games/korridon-map" "$r/usr/libexec/korridon-map-tiled" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    "$r/usr/games/korridon-map" "$r/usr/libexec/korridon-editor/korridon-map-tiled" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [[ -n $shlibdeps && $depends == "$shlibdeps" ]] ||
     fail "Depends is '$depends', dpkg-shlibdeps says '$shlibdeps'"
 xcb=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed 's/:.*//' | head -n 1)
@@ -116,7 +116,7 @@ done
 expected=(
     usr/games/korridon-editor
     usr/games/korridon-map
-    usr/libexec/korridon-map-tiled
+    usr/libexec/korridon-editor/korridon-map-tiled
     usr/share/applications/korridon-editor.desktop
     usr/share/bash-completion/completions/korridon-map
     usr/share/doc/korridon-editor/changelog.gz
@@ -154,7 +154,7 @@ done
 # Stripped, hardened (lintian checks the fortified calls and the stack protector), without the
 # compilers' .comment notes.
 for exe in "$r"/usr/games/korridon-editor "$r"/usr/games/korridon-map \
-    "$r"/usr/libexec/korridon-map-tiled; do
+    "$r"/usr/libexec/korridon-editor/korridon-map-tiled; do
     program=${exe##*/}
     [[ -x $exe ]] || { fail "$program is not executable"; continue; }
     kind=$(file -b "$exe")
@@ -382,7 +382,7 @@ if cmake -S "$root" -B "$layout/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAK
     cmake --build "$layout/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >>"$layout.log" 2>&1 &&
     DESTDIR=$layout/root cmake --install "$layout/tree" >>"$layout.log" 2>&1; then
     l=$layout/root/usr
-    for file in bin/korridon-editor bin/korridon-map libexec/korridon-map-tiled \
+    for file in bin/korridon-editor bin/korridon-map libexec/korridon-editor/korridon-map-tiled \
         share/games/korridon-editor/sprite.bmp \
         share/games/korridon-editor/examples/maze.txt share/applications/korridon-editor.desktop \
         share/metainfo/org.korridon.editor.metainfo.xml share/man/man6/korridon-map.6.gz \

@@ -60,11 +60,25 @@ bool LoadExportSheet(const std::string& sprites, CSpriteSheet& sheet, std::strin
         }
         return true;
     }
-    if (LoadSheetWithFallback(sheet, InstalledSheetPath(), &path) == 0) {
+    // Export runs in korridon-map-tiled, in the package's private folder: the installed sheet lies
+    // at another relative path from there than from korridon-map's, the same file. The folder
+    // read from the kernel has no links, so folding ".." by name names that file.
+    std::string installed = ProgramFolder();
+    if (!installed.empty()) {
+        installed =
+            std::filesystem::path(installed + KORRIDON_DATA_FROM_TILED + "/" + SHEET_FILE_NAME)
+                .lexically_normal()
+                .string();
+    }
+    if (LoadSheetWithFallback(sheet, installed, &path) == 0) {
         return true;
     }
+    std::string places = std::string("./") + SHEET_FILE_NAME;
+    if (!installed.empty()) {
+        places += ", " + installed;
+    }
     std::fprintf(err, "%s: ", TOOL_NAME);
-    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, DefaultSheetPlaces().c_str());
+    std::fprintf(err, TEXT_TILED_NO_DEFAULT_SHEET, places.c_str());
     return false;
 }
 

@@ -120,10 +120,8 @@ TEST(ExportSheets, TheSheetFoundIsTheOneTheMapNames) {
     folder.Write("work/level.txt", WrittenBytes(SampleField()));
 
     ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 2);
-    // The helper that runs export names the same file from its own folder.
-    const std::string named =
-        fs::path(folder.Path("bin/" KORRIDON_TILED_FROM_BIN)).lexically_normal().string() +
-        "/" KORRIDON_DATA_FROM_BIN "/sprite.bmp";
+    // Named as the kernel resolves it, with no "..".
+    const std::string named = fs::path(tool.Sheet()).lexically_normal().string();
     EXPECT_EQ(tool.Err(), "korridon-map: no sprite sheet found (./sprite.bmp, " + named +
                               "); a Tiled map needs one for its tileset\n");
 
