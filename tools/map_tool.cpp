@@ -41,7 +41,10 @@ struct CNode {
     const CommandInfo* pInfo = nullptr;  // null for the tool and for groups
     const GroupInfo* pGroup = nullptr;
     bool bHelp = false;
-    std::vector<std::string> operands;
+    // The operands as the parser holds them, read in place: a copy of 10,000 file names cost
+    // check a page fault for every few of them.
+    const CLI::Option* pOperands = nullptr;
+    const std::vector<std::string>& Operands() const { return pOperands->results(); }
     CommandRun run;
 
     std::string Context() const {
@@ -151,14 +154,15 @@ std::string UsageProblem(CNode& node) {
         return TEXT_NO_COMMAND;
     }
     const auto operands = node.pInfo->operands;
-    for (size_t i = node.operands.size(); i < operands.size(); ++i) {
+    const std::vector<std::string>& given = node.Operands();
+    for (size_t i = given.size(); i < operands.size(); ++i) {
         if (!operands[i].bOptional) {
             return Quoted(TEXT_NO_OPERAND, operands[i].name);
         }
     }
     if (!operands.empty() && !operands.back().bRepeats && !operands.back().bOptional &&
-        node.operands.size() > operands.size()) {
-        const std::string& extra = node.operands[operands.size()];
+        given.size() > operands.size()) {
+        const std::string& extra = given[operands.size()];
         if (operands.size() == 1) {
             return Quoted(Quoted(TEXT_ONLY_ONE_OPERAND, operands[0].name).c_str(), extra);
         }
@@ -243,7 +247,11 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
         CNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
         node.pInfo = &info;
-        node.pApp->add_option("operands", node.operands);
+        // What binding a std::vector<std::string> would declare: any number of single words.
+        CLI::Option* pOperands = node.pApp->add_option("operands");
+        pOperands->type_size(1, 1);
+        pOperands->expected(CLI::detail::expected_max_vector_size);
+        node.pOperands = pOperands;
         if (std::binary_search(words.begin(), words.end(), path.substr(space + 1))) {
             node.run = info.Bind(*node.pApp, info);
         }
@@ -286,5 +294,5 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (const std::string problem = UsageProblem(node); !problem.empty()) {
         return UsageError(err, node.Context(), problem);
     }
-    return node.run(node.operands, out, err);
+    return node.run(node.Operands(), out, err);
 }
