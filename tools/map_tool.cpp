@@ -235,8 +235,21 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     // A command's options are made only when its name is one of the words given: a command runs
     // only when named, and making every command's options would cost more than most commands'
     // own work. The tree keeps every command, for the help and the usage errors.
-    std::vector<std::string_view> words(argv + std::min(argc, 1), argv + std::max(argc, 1));
-    std::sort(words.begin(), words.end());
+    // The command names, a score, are looked up for each word rather than the words sorted: with
+    // 10,000 file names that took a sort and memory for them all.
+    std::vector<std::string_view> names;
+    for (const CommandInfo* pInfo : Commands()) {
+        const std::string_view path = pInfo->path;
+        names.push_back(path.substr(path.rfind(' ') + 1));  // npos + 1: the whole path
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<bool> bNamed(names.size());
+    for (int i = 1; i < argc; ++i) {
+        const auto at = std::lower_bound(names.begin(), names.end(), std::string_view(argv[i]));
+        if (at != names.end() && *at == argv[i]) {
+            bNamed[static_cast<size_t>(at - names.begin())] = true;
+        }
+    }
     for (const CommandInfo* pInfo : Commands()) {
         const CommandInfo& info = *pInfo;
         const std::string path = info.path;
@@ -252,7 +265,9 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         pOperands->type_size(1, 1);
         pOperands->expected(CLI::detail::expected_max_vector_size);
         node.pOperands = pOperands;
-        if (std::binary_search(words.begin(), words.end(), path.substr(space + 1))) {
+        const std::string name = path.substr(space + 1);
+        if (bNamed[static_cast<size_t>(std::lower_bound(names.begin(), names.end(), name) -
+                                       names.begin())]) {
             node.run = info.Bind(*node.pApp, info);
         }
     }
