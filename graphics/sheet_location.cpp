@@ -4,7 +4,7 @@
 
 #include <vector>
 
-std::string InstalledSheetPath() {
+std::string ProgramFolder() {
     std::vector<char> buffer(4096);
     for (;;) {
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -18,10 +18,15 @@ std::string InstalledSheetPath() {
                 return {};
             }
             exe.resize(slash + 1);  // the program's folder, with its slash
-            return exe + KORRIDON_DATA_FROM_BIN + "/" + SHEET_FILE_NAME;
+            return exe;
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string InstalledSheetPath() {
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? folder : folder + KORRIDON_DATA_FROM_BIN + "/" + SHEET_FILE_NAME;
 }
 
 int32_t LoadSheetWithFallback(CSpriteSheet& sheet, const std::string& installed,

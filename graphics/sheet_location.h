@@ -12,6 +12,9 @@ constexpr const char* SHEET_FILE_NAME = "sprite.bmp";
 // executable (../share/korridon-editor/sprite.bmp from bin/ by default); empty when the
 // executable's own path cannot be read.
 std::string InstalledSheetPath();
+// The folder that holds the running executable, with its slash; empty when its path cannot be
+// read.
+std::string ProgramFolder();
 
 // Loads SHEET_FILE_NAME from the current directory, else the installed sheet. Returns 0 when
 // either was loaded (its path in *pLoadedFrom when given), 1 when the sheet stays without a

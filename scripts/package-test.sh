@@ -4,7 +4,7 @@
 # Debian and a level designer's machine would see it: lintian, the control fields and
 # dependencies, the file list, copyright and changelog, hardening, the desktop entry, the metainfo,
 # the man pages and icons, the installed korridon-map run from the unpacked root with the sprite
-# sheet found beside it, and the editor started on Wayland under a headless weston. Then an
+# sheet found beside it and its export and import run by its helper, and the editor started on Wayland under a headless weston. Then an
 # install with a packager's other folders (bin/, data in share/games), and last, the release made
 # twice from a clone must give the same bytes (scripts/release-test.sh).
 #   scripts/package-test.sh            (BUILD_ROOT=... to build elsewhere than build-test/)
@@ -82,14 +82,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 
 # Depends is exactly what dpkg-shlibdeps finds the programs linked against: Qt for the editor,
-# libpng for korridon-map. The xcb platform plugin comes with a library the editor links.
+# libpng for korridon-map, pugixml, zlib and libzstd for its helper of export and import. The xcb platform plugin comes with a library the editor links.
 dpkg-deb -x "$deb" "$build/root"
 r=$build/root
 depends=$(field Depends)
 mkdir -p "$build/shlibdeps/debian"
 : >"$build/shlibdeps/debian/control"
 shlibdeps=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "$r/usr/games/korridon-editor" \
-    "$r/usr/games/korridon-map" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    "$r/usr/games/korridon-map" "$r/usr/libexec/korridon-editor/korridon-map-tiled" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [[ -n $shlibdeps && $depends == "$shlibdeps" ]] ||
     fail "Depends is '$depends', dpkg-shlibdeps says '$shlibdeps'"
 xcb=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed 's/:.*//' | head -n 1)
@@ -118,6 +118,7 @@ done
 expected=(
     usr/games/korridon-editor
     usr/games/korridon-map
+    usr/libexec/korridon-editor/korridon-map-tiled
     usr/share/applications/korridon-editor.desktop
     usr/share/bash-completion/completions/korridon-map
     usr/share/doc/korridon-editor/changelog.gz
@@ -154,8 +155,9 @@ done
 
 # Stripped, hardened (lintian checks the fortified calls and the stack protector), without the
 # compilers' .comment notes.
-for program in korridon-editor korridon-map; do
-    exe=$r/usr/games/$program
+for exe in "$r"/usr/games/korridon-editor "$r"/usr/games/korridon-map \
+    "$r"/usr/libexec/korridon-editor/korridon-map-tiled; do
+    program=${exe##*/}
     [[ -x $exe ]] || { fail "$program is not executable"; continue; }
     kind=$(file -b "$exe")
     [[ $kind == ELF*executable* && $kind == *", stripped"* ]] ||
@@ -293,6 +295,20 @@ sheet_found() {
     fi
 }
 
+# An installed korridon-map's export and import run in its helper, installed in the package's
+# private folder: the level comes back as it went.
+#   tiled_round_trip MAP_PROGRAM SHEET LEVEL RUN_FOLDER
+tiled_round_trip() {
+    local map=$1 sheet=$2 level=$3 run=$4
+    mkdir -p "$run"
+    if ! "$map" export "$level" -o "$run/level.tmx" --sprites "$sheet" ||
+        ! "$map" import "$run/level.tmx" -o "$run/back.txt"; then
+        fail "$map export or import failed"
+    elif ! cmp -s "$level" "$run/back.txt"; then
+        fail "$map import of its own export gave another level than $level"
+    fi
+}
+
 # The installed tool, run from the unpacked root.
 map=$r/usr/games/korridon-map
 if [[ -x $map ]]; then
@@ -303,6 +319,8 @@ if [[ -x $map ]]; then
     [[ $help == *$'\nReport bugs to: <'"$bugs"$'>\nkorridon-editor home page: <'"$homepage"'>' ]] ||
         fail "korridon-map --help does not end with the bug tracker and home page"
     sheet_found "$map" "$r/usr/share/korridon-editor/sprite.bmp" \
+        "$r/usr/share/korridon-editor/examples/maze.txt" "$build/run"
+    tiled_round_trip "$map" "$r/usr/share/korridon-editor/sprite.bmp" \
         "$r/usr/share/korridon-editor/examples/maze.txt" "$build/run"
 fi
 
@@ -366,7 +384,8 @@ if cmake -S "$root" -B "$layout/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAK
     cmake --build "$layout/tree" -j "${KORRIDON_JOBS:-$(nproc)}" >>"$layout.log" 2>&1 &&
     DESTDIR=$layout/root cmake --install "$layout/tree" >>"$layout.log" 2>&1; then
     l=$layout/root/usr
-    for file in bin/korridon-editor bin/korridon-map share/games/korridon-editor/sprite.bmp \
+    for file in bin/korridon-editor bin/korridon-map libexec/korridon-editor/korridon-map-tiled \
+        share/games/korridon-editor/sprite.bmp \
         share/games/korridon-editor/examples/maze.txt share/applications/korridon-editor.desktop \
         share/metainfo/org.korridon.editor.metainfo.xml share/man/man6/korridon-map.6.gz \
         share/icons/hicolor/scalable/apps/korridon-editor.svg share/doc/korridon-editor/copyright; do
@@ -378,6 +397,9 @@ if cmake -S "$root" -B "$layout/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAK
         grep -qx '\.I /usr/share/games/korridon\\-editor/sprite\.bmp' ||
         fail "with DATADIR=share/games, the korridon-map page does not name the moved sheet"
     [[ -x $l/bin/korridon-map ]] && sheet_found "$l/bin/korridon-map" \
+        "$l/share/games/korridon-editor/sprite.bmp" "$l/share/games/korridon-editor/examples/maze.txt" \
+        "$layout/run"
+    [[ -x $l/bin/korridon-map ]] && tiled_round_trip "$l/bin/korridon-map" \
         "$l/share/games/korridon-editor/sprite.bmp" "$l/share/games/korridon-editor/examples/maze.txt" \
         "$layout/run"
 else

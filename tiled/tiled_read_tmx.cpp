@@ -7,11 +7,107 @@
 #include <memory>
 #include <optional>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "text_format.h"
 #include "tiled_reader.h"
 #include "tiled_texts.h"
 
 namespace tiled_read {
+
+namespace {
+
+// Both bytes counted in one pass, in blocks of 128 bytes with a byte-wide count each, a loop the
+// compiler turns into 16-byte vector instructions: std::count took half as long again as
+// pugixml's parse.
+XmlMarks CountPortable(const uint8_t* data, size_t n) {
+    constexpr size_t BLOCK = 128;
+    XmlMarks marks;
+    size_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) {
+        uint8_t nBlockOpen = 0;
+        uint8_t nBlockEquals = 0;
+        for (size_t j = 0; j < BLOCK; ++j) {
+            nBlockOpen = static_cast<uint8_t>(nBlockOpen + (data[i + j] == '<' ? 1 : 0));
+            nBlockEquals = static_cast<uint8_t>(nBlockEquals + (data[i + j] == '=' ? 1 : 0));
+        }
+        marks.nOpen += nBlockOpen;
+        marks.nEquals += nBlockEquals;
+    }
+    marks.nOpen += static_cast<size_t>(std::count(data + i, data + n, '<'));
+    marks.nEquals += static_cast<size_t>(std::count(data + i, data + n, '='));
+    return marks;
+}
+
+#if defined(__x86_64__)
+// The 32 byte lanes of counts added up: each eight into a 64-bit lane, then the four of those.
+__attribute__((target("avx2"))) size_t SumLanes(__m256i counts) {
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    const __m128i pair =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<size_t>(_mm_cvtsi128_si64(pair)) +
+           static_cast<size_t>(_mm_extract_epi64(pair, 1));
+}
+
+// The same with AVX2, 32 bytes at a time, a third of the time of the loop above on a large map
+// (bench_tiled_import): a byte lane of a counter gains at most one a vector, two a round, so it
+// holds at most 254 after 127 rounds, when its lanes are summed.
+__attribute__((target("avx2"))) XmlMarks CountAvx2(const uint8_t* data, size_t n) {
+    constexpr size_t STEP = 64;     // two vectors a round
+    constexpr size_t ROUNDS = 127;  // two adds a round to each counter: at most 254 a lane
+    const __m256i open = _mm256_set1_epi8('<');
+    const __m256i equals = _mm256_set1_epi8('=');
+    const __m256i zero = _mm256_setzero_si256();
+    XmlMarks marks;
+    size_t i = 0;
+    while (i + STEP <= n) {
+        const size_t nRounds = std::min(ROUNDS, (n - i) / STEP);
+        __m256i nOpen = zero;
+        __m256i nEquals = zero;
+        for (size_t r = 0; r < nRounds; ++r, i += STEP) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an unaligned load
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+            const __m256i high =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+            // A match is all ones, -1: subtracting it counts one.
+            nOpen = _mm256_sub_epi8(nOpen, _mm256_cmpeq_epi8(low, open));
+            nEquals = _mm256_sub_epi8(nEquals, _mm256_cmpeq_epi8(low, equals));
+            nOpen = _mm256_sub_epi8(nOpen, _mm256_cmpeq_epi8(high, open));
+            nEquals = _mm256_sub_epi8(nEquals, _mm256_cmpeq_epi8(high, equals));
+        }
+        marks.nOpen += SumLanes(nOpen);
+        marks.nEquals += SumLanes(nEquals);
+    }
+    const XmlMarks tail = CountPortable(data + i, n - i);
+    marks.nOpen += tail.nOpen;
+    marks.nEquals += tail.nEquals;
+    return marks;
+}
+#endif
+
+}  // namespace
+
+bool XmlMarksWideAvailable() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+XmlMarks CountXmlMarks(const uint8_t* data, size_t n, bool bWide) {
+#if defined(__x86_64__)
+    if (bWide) {
+        return CountAvx2(data, n);
+    }
+#else
+    (void)bWide;
+#endif
+    return CountPortable(data, n);
+}
 
 namespace {
 
@@ -152,31 +248,13 @@ pugi::xml_node CTmxReader::Child(const pugi::xml_node& node, const char* name) {
 // fixed size for each node (64 bytes on 64-bit builds: a header and seven pointers) and attribute
 // (40: a header and four). Every element and every other node but text starts at a '<', at most
 // one text stands before each, and every attribute has its '=', so the counts of those two bytes
-// bound the tree, whatever the file holds.
-// Both are counted in one pass, in blocks of 128 bytes with a byte-wide count each, a loop the
-// compiler turns into vector instructions: std::count took half as long again as pugixml's parse.
+// bound the tree, whatever the file holds (CountXmlMarks).
 size_t MostHeld(const std::vector<uint8_t>& bytes) {
     constexpr size_t NODE_BYTES = 8 * sizeof(void*);
     constexpr size_t ATTRIBUTE_BYTES = 5 * sizeof(void*);
-    constexpr size_t BLOCK = 128;
-    const uint8_t* data = bytes.data();
-    const size_t n = bytes.size();
-    size_t nOpen = 0;
-    size_t nEquals = 0;
-    size_t i = 0;
-    for (; i + BLOCK <= n; i += BLOCK) {
-        uint8_t nBlockOpen = 0;
-        uint8_t nBlockEquals = 0;
-        for (size_t j = 0; j < BLOCK; ++j) {
-            nBlockOpen = static_cast<uint8_t>(nBlockOpen + (data[i + j] == '<' ? 1 : 0));
-            nBlockEquals = static_cast<uint8_t>(nBlockEquals + (data[i + j] == '=' ? 1 : 0));
-        }
-        nOpen += nBlockOpen;
-        nEquals += nBlockEquals;
-    }
-    nOpen += static_cast<size_t>(std::count(data + i, data + n, '<'));
-    nEquals += static_cast<size_t>(std::count(data + i, data + n, '='));
-    return NODE_BYTES * (2 * nOpen + 2) + ATTRIBUTE_BYTES * nEquals;
+    static const bool bWide = XmlMarksWideAvailable();
+    const XmlMarks marks = CountXmlMarks(bytes.data(), bytes.size(), bWide);
+    return NODE_BYTES * (2 * marks.nOpen + 2) + ATTRIBUTE_BYTES * marks.nEquals;
 }
 
 bool CTmxReader::ParseXml(const XmlFile& file, pugi::xml_document& document) {

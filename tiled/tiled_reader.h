@@ -153,6 +153,16 @@ class CTiledImport {
     uint64_t m_nSteps = 0;
 };
 
+// The '<' and '=' bytes of an XML file, which bound the tree pugixml makes of it.
+struct XmlMarks {
+    size_t nOpen = 0;
+    size_t nEquals = 0;
+};
+// bWide: with AVX2, which only a processor that has it may be asked for (XmlMarksWideAvailable);
+// otherwise the portable loop. Both count the same.
+XmlMarks CountXmlMarks(const uint8_t* data, size_t n, bool bWide);
+bool XmlMarksWideAvailable();
+
 // The readers of the two formats: a whole map, and a tileset file of its own.
 bool ReadTmxFile(CTiledImport& import, const std::vector<uint8_t>& bytes, const std::string& name);
 bool ReadTmxTilesetFile(CTiledImport& import, const std::vector<uint8_t>& bytes,

@@ -32,6 +32,8 @@ constexpr const char* TEXT_LF_REFUSED_CUT =
 
 // Errors on stderr: "korridon-map: " comes before each.
 constexpr const char* TEXT_CANNOT_READ = "%s: cannot read: %s\n";
+// export and import, when the program that runs them cannot be started.
+constexpr const char* TEXT_CANNOT_RUN_TILED = "cannot run %s for %s: %s\n";
 constexpr const char* TEXT_TOO_LARGE =
     "%s: cannot read: 1 MiB or more, larger than any map (a map is 364 bytes)\n";
 // The file, then what the command does with the field: "rendering", "exporting", "comparing".

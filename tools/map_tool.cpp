@@ -41,7 +41,10 @@ struct ParserNode {
     const CommandInfo* pInfo = nullptr;  // null for the tool and for groups
     const GroupInfo* pGroup = nullptr;
     bool bHelp = false;
-    std::vector<std::string> operands;
+    // The operands as the parser holds them, read in place: a copy of 10,000 file names cost
+    // check a page fault for every few of them.
+    const CLI::Option* pOperands = nullptr;
+    const std::vector<std::string>& Operands() const { return pOperands->results(); }
     CommandRun run;
 
     std::string Context() const {
@@ -151,14 +154,15 @@ std::string UsageProblem(ParserNode& node) {
         return TEXT_NO_COMMAND;
     }
     const auto operands = node.pInfo->operands;
-    for (size_t i = node.operands.size(); i < operands.size(); ++i) {
+    const std::vector<std::string>& given = node.Operands();
+    for (size_t i = given.size(); i < operands.size(); ++i) {
         if (!operands[i].bOptional) {
             return Quoted(TEXT_NO_OPERAND, operands[i].name);
         }
     }
     if (!operands.empty() && !operands.back().bRepeats && !operands.back().bOptional &&
-        node.operands.size() > operands.size()) {
-        const std::string& extra = node.operands[operands.size()];
+        given.size() > operands.size()) {
+        const std::string& extra = given[operands.size()];
         if (operands.size() == 1) {
             return Quoted(Quoted(TEXT_ONLY_ONE_OPERAND, operands[0].name).c_str(), extra);
         }
@@ -231,8 +235,21 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     // A command's options are made only when its name is one of the words given: a command runs
     // only when named, and making every command's options would cost more than most commands'
     // own work. The tree keeps every command, for the help and the usage errors.
-    std::vector<std::string_view> words(argv + std::min(argc, 1), argv + std::max(argc, 1));
-    std::sort(words.begin(), words.end());
+    // The command names, a score, are looked up for each word rather than the words sorted: with
+    // 10,000 file names that took a sort and memory for them all.
+    std::vector<std::string_view> names;
+    for (const CommandInfo* pInfo : Commands()) {
+        const std::string_view path = pInfo->path;
+        names.push_back(path.substr(path.rfind(' ') + 1));  // npos + 1: the whole path
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<bool> bNamed(names.size());
+    for (int i = 1; i < argc; ++i) {
+        const auto at = std::lower_bound(names.begin(), names.end(), std::string_view(argv[i]));
+        if (at != names.end() && *at == argv[i]) {
+            bNamed[static_cast<size_t>(at - names.begin())] = true;
+        }
+    }
     for (const CommandInfo* pInfo : Commands()) {
         const CommandInfo& info = *pInfo;
         const std::string path = info.path;
@@ -243,8 +260,14 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         }
         ParserNode& node = addNode(pParent->add_subcommand(path.substr(space + 1)), path);
         node.pInfo = &info;
-        node.pApp->add_option("operands", node.operands);
-        if (std::binary_search(words.begin(), words.end(), path.substr(space + 1))) {
+        // What binding a std::vector<std::string> would declare: any number of single words.
+        CLI::Option* pOperands = node.pApp->add_option("operands");
+        pOperands->type_size(1, 1);
+        pOperands->expected(CLI::detail::expected_max_vector_size);
+        node.pOperands = pOperands;
+        const std::string name = path.substr(space + 1);
+        if (bNamed[static_cast<size_t>(std::lower_bound(names.begin(), names.end(), name) -
+                                       names.begin())]) {
             node.run = info.Bind(*node.pApp, info);
         }
     }
@@ -286,5 +309,5 @@ int RunMapTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (const std::string problem = UsageProblem(node); !problem.empty()) {
         return UsageError(err, node.Context(), problem);
     }
-    return node.run(node.operands, out, err);
+    return node.run(node.Operands(), out, err);
 }

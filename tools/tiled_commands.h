@@ -1,26 +1,10 @@
 #pragma once
-// korridon-map export and import: a level to a Tiled map and back, on parsed arguments; they
-// print to the given streams and return the exit status.
+// What the Tiled commands share beyond their options: how import finds external tilesets.
 
-#include <cstdio>
 #include <string>
 
+#include "tiled_command_options.h"
 #include "tiled_map.h"
-
-struct ExportOptions {
-    std::string map;
-    std::string output;   // OUT.tmx, or OUT.tmj (OUT.json) for Tiled's JSON
-    std::string sprites;  // empty: ./sprite.bmp, else the sheet installed with the tool
-    std::string tileset;  // FILE.tsx or FILE.tsj to write the tileset to; empty: embedded
-};
-int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
-
-struct ImportOptions {
-    std::string input;    // IN.tmx, IN.tmj or IN.json
-    std::string output;   // the map file to save; "-" for the out stream
-    bool bForce = false;  // replace a map at output even when its read is cut short
-};
-int RunImport(const ImportOptions& options, std::FILE* out, std::FILE* err);
 
 // How import finds the external tilesets of the map at mapPath: relative to the map's folder, as
 // Tiled finds them, read only when regular, and not read again when the descriptor opened is a

@@ -76,8 +76,9 @@ TEST(ExportSheets, SheetsTooSmallForSevenTilesAreRefused) {
 
 namespace {
 
-// The tool as installed, in a folder of its own: T/bin/korridon-map, its sheet where the
-// installed tool looks for it. Run with its output in T/out.txt and T/err.txt; the status.
+// The tool as installed, in a folder of its own: T/bin/korridon-map, its sheet and its helper
+// where the installed tool looks for them. Run with its output in T/out.txt and T/err.txt; the
+// status.
 class InstalledTool {
   public:
     explicit InstalledTool(const ScratchFolder& folder) : m_folder(folder) {
@@ -86,6 +87,9 @@ class InstalledTool {
         m_tool = folder.Path("bin/korridon-map");
         fs::copy_file(KORRIDON_MAP_PATH, m_tool);
         fs::permissions(m_tool, fs::perms::owner_all);
+        const std::string helper = folder.Path("bin/" KORRIDON_TILED_FROM_BIN);
+        fs::create_directories(helper);
+        fs::copy_file(KORRIDON_TILED_PATH, helper + "/korridon-map-tiled");
         m_sheet = folder.Path("bin/" KORRIDON_DATA_FROM_BIN "/sprite.bmp");
         fs::create_directories(fs::path(m_sheet).parent_path());
     }
@@ -116,7 +120,9 @@ TEST(ExportSheets, TheSheetFoundIsTheOneTheMapNames) {
     folder.Write("work/level.txt", WrittenBytes(SampleField()));
 
     ASSERT_EQ(tool.Run(folder.Path("work"), "export level.txt -o level.tmx"), 2);
-    EXPECT_EQ(tool.Err(), "korridon-map: no sprite sheet found (./sprite.bmp, " + tool.Sheet() +
+    // Named as the kernel resolves it, with no "..".
+    const std::string named = fs::path(tool.Sheet()).lexically_normal().string();
+    EXPECT_EQ(tool.Err(), "korridon-map: no sprite sheet found (./sprite.bmp, " + named +
                               "); a Tiled map needs one for its tileset\n");
 
     folder.Write(fs::relative(tool.Sheet(), folder.Root()).string(),

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "measured_run.h"
 #include "tiled_map.h"
+#include "tiled_reader.h"
 #include "tiled_test_support.h"
 
 namespace {
@@ -151,6 +154,40 @@ TEST(ImportLimits, MemoryIsBoundedWhateverTheFilesShape) {
 }
 
 // A level that was read but cannot be saved is a failure, whatever the reason.
+// The count that bounds a TMX file's tree, by the wide loop where the processor has it and by the
+// portable one, against std::count: at lengths about each loop's block and round, with runs of
+// the two bytes long enough to fill a byte-wide counter, and on a buffer's every offset.
+TEST(ImportLimits, BothCountsOfTheTreesMarksAgree) {
+    std::mt19937 random(33);
+    std::vector<size_t> sizes;
+    for (const size_t edge : {size_t{64}, size_t{128}, size_t{64 * 127}, size_t{128 * 255}}) {
+        for (size_t n = edge - 2; n <= edge + 2; ++n) {
+            sizes.push_back(n);
+        }
+    }
+    sizes.insert(sizes.end(), {0, 1, 31, 33, 100000});
+    for (const int density : {0, 3, 50, 100}) {
+        for (const size_t n : sizes) {
+            Bytes bytes(n + 1);
+            for (uint8_t& byte : bytes) {
+                const int roll = static_cast<int>(random() % 100);
+                byte = roll < density / 2 ? '<' : roll < density ? '=' : 'a';
+            }
+            const uint8_t* data = bytes.data() + 1;  // not aligned
+            const auto open = static_cast<size_t>(std::count(data, data + n, '<'));
+            const auto equals = static_cast<size_t>(std::count(data, data + n, '='));
+            for (const bool bWide : {false, true}) {
+                if (bWide && !tiled_read::XmlMarksWideAvailable()) {
+                    continue;
+                }
+                const tiled_read::XmlMarks marks = tiled_read::CountXmlMarks(data, n, bWide);
+                EXPECT_EQ(marks.nOpen, open) << n << " bytes, wide " << bWide;
+                EXPECT_EQ(marks.nEquals, equals) << n << " bytes, wide " << bWide;
+            }
+        }
+    }
+}
+
 TEST(ImportLimits, ASaveThatFailsIsStatusTwo) {
     ScratchFolder folder;
     const std::string map =

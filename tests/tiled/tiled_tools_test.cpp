@@ -348,6 +348,9 @@ TEST_F(TiledTools, TheExtensionOpensALevelWithTheSheetTheEditorShowsInItsFolder)
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(data);
     std::filesystem::copy_file(TOOL, bin + "/korridon-map");
+    std::filesystem::create_directories(bin + "/" KORRIDON_TILED_FROM_BIN);
+    std::filesystem::copy_file(KORRIDON_TILED_PATH,
+                               bin + "/" KORRIDON_TILED_FROM_BIN "/korridon-map-tiled");
     std::filesystem::copy_file(SHEET, data + "/sprite.bmp");
     m_pathFront = ".:" + bin;
     // Three different sheets: the level's own, the installed one and the one in Tiled's folder.

@@ -3,19 +3,23 @@
 # copied into PREFIX/bin and our sheet where it looks for the installed one, on PATH as
 # `korridon-map`, in a scratch HOME.
 #
-#   tests/transcripts/run.sh KORRIDON_MAP DATA_FROM_BIN [CRAM_OPTION]... [FILE.t]...
+#   tests/transcripts/run.sh KORRIDON_MAP DATA_FROM_BIN TILED_FROM_BIN [CRAM_OPTION]... [FILE.t]...
 #
 # DATA_FROM_BIN is the installed sheet's folder relative to the program's (the build's
-# KORRIDON_DATA_FROM_BIN). Without FILE.t, every transcript runs. After a change of a message:
+# KORRIDON_DATA_FROM_BIN), TILED_FROM_BIN the folder of korridon-map-tiled, which runs export and
+# import, relative to it too (KORRIDON_TILED_FROM_BIN), in the build tree as installed. Without
+# FILE.t, every transcript runs. After a change of a message:
 #
-#   tests/transcripts/run.sh build/tools/korridon-map ../share/korridon-editor -i -y
+#   tests/transcripts/run.sh build/tools/korridon-map ../share/korridon-editor \
+#       ../libexec/korridon-editor -i -y
 #
 # rewrites every transcript whose output changed to what the program now prints; read the diff.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tool=$(realpath "$1")
 data_from_bin=$2
-shift 2
+tiled_from_bin=$3
+shift 3
 options=() files=()
 # Relative names, which patch (cram's -i) accepts; the transcripts run in cram's own folders.
 for arg in "$@"; do
@@ -28,6 +32,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 mkdir -p "$prefix/bin" "$prefix/home"
 cp "$tool" "$prefix/bin/korridon-map"
+mkdir -p "$prefix/bin/$tiled_from_bin"
+cp "$(dirname "$tool")/$tiled_from_bin/korridon-map-tiled" "$prefix/bin/$tiled_from_bin/"
 mkdir -p "$prefix/bin/$data_from_bin"
 cp "$here/../../assets/sprite.bmp" "$prefix/bin/$data_from_bin/sprite.bmp"
 
