@@ -27,18 +27,18 @@ table=$repo/tests/mutants.tsv
 tests_for() {
     case $1 in
         files/*) echo files_tests field_tests tools_tests ;;
-        field/map_file.*) echo field_tests editor_tests graphics_tests levels_tests tools_tests ;;
-        field/*) echo field_tests editor_tests levels_tests tools_tests ;;
+        field/map_file.*) echo field_tests editor_tests graphics_tests mapcheck_tests tools_tests ;;
+        field/*) echo field_tests editor_tests mapcheck_tests tools_tests ;;
         graphics/sheet_location.*) echo graphics_tests tools_tests tools_tiled_tests app_tests ;;
         graphics/*) echo graphics_tests tools_tests tools_tiled_tests ;;
         editor/*) echo editor_tests app_tests ;;
         app/*) echo app_tests soak_tests ;;
-        tools/diff_command.* | tools/merge_command.*) echo tools_tests tools_git_tests ;;
-        tiled/* | tools/export_command.* | tools/import_command.*)
+        commands/diff_command.* | commands/merge_command.*) echo tools_tests tools_git_tests ;;
+        tiled/* | commands/export_command.* | commands/import_command.*)
             echo tiled_tests tools_tiled_tests tiled_tools_tests ;;
-        levels/*) echo levels_tests tools_tests tools_tiled_tests tools_git_tests ;;
+        mapcheck/*) echo mapcheck_tests tools_tests tools_tiled_tests tools_git_tests ;;
         pictures/*) echo pictures_tests tools_tests tools_tiled_tests tools_git_tests ;;
-        tools/* | output/*) echo tools_tests tools_tiled_tests tools_git_tests ;;
+        commands/* | output/*) echo tools_tests tools_tiled_tests tools_git_tests ;;
         text/*) echo text_tests tools_tests tiled_tests tools_tiled_tests tiled_tools_tests ;;
         *) echo "mutants.sh: no tests are known for $1" >&2; return 1 ;;
     esac

@@ -5,4 +5,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
-run-clang-tidy -quiet -j "${KORRIDON_JOBS:-$(nproc)}" -p "$build" "^$root/(files|field|text|output|graphics|levels|rules|tiled|pictures|editor|app|tools)/.*\.cpp$"
+run-clang-tidy -quiet -j "${KORRIDON_JOBS:-$(nproc)}" -p "$build" "^$root/(files|field|text|output|graphics|mapcheck|rules|tiled|pictures|editor|app|commands)/.*\.cpp$"

@@ -201,7 +201,7 @@ TEST(Report, GithubWorkflowCommands) {
 }
 
 // The reports of a fixed set of levels, one for each kind of finding, against what the build
-// before the tables of rules and formats wrote (tests/tools/report_before): every field that was
+// before the tables of rules and formats wrote (tests/commands/report_before): every field that was
 // there keeps its value, GitLab's fingerprints included, and the findings come in the same order.
 // Fields added since are allowed; the tool's version is not compared.
 void ExpectFieldsKept(const json& before, const json& after, const std::string& where) {
@@ -221,8 +221,8 @@ void ExpectFieldsKept(const json& before, const json& after, const std::string& 
 }
 
 TEST(Report, ReportsOfAFixedSetOfLevelsKeepWhatTheyWrote) {
-    const std::string levels = KORRIDON_SOURCE_DIR "/tests/tools/report_levels";
-    const std::string before = KORRIDON_SOURCE_DIR "/tests/tools/report_before/";
+    const std::string levels = KORRIDON_SOURCE_DIR "/tests/commands/report_levels";
+    const std::string before = KORRIDON_SOURCE_DIR "/tests/commands/report_before/";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(levels)) {
         names.push_back(entry.path().filename().string());
