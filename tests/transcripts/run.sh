@@ -10,7 +10,7 @@
 # import, relative to it too (KORRIDON_TILED_FROM_BIN), in the build tree as installed. Without
 # FILE.t, every transcript runs. After a change of a message:
 #
-#   tests/transcripts/run.sh build/tools/korridon-map ../share/korridon-editor \
+#   tests/transcripts/run.sh build/commands/korridon-map ../share/korridon-editor \
 #       ../libexec/korridon-editor -i -y
 #
 # rewrites every transcript whose output changed to what the program now prints; read the diff.

@@ -1,6 +1,6 @@
 #pragma once
-// What the korridon-map tests share: map bytes built in code, a scratch folder, and a run of the
-// tool in-process with its output captured.
+// What the tests of korridon-map's libraries and commands share: map bytes built in code, a
+// scratch folder, and a function run with its output streams captured.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "field.h"
-#include "map_tool.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -124,15 +123,4 @@ ToolRun RunCaptured(Run run) {
     free(pOut);
     free(pErr);
     return result;
-}
-
-// Runs korridon-map with the arguments (the program name is added).
-inline ToolRun RunTool(const std::vector<std::string>& args) {
-    std::vector<const char*> argv = {"korridon-map"};
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    return RunCaptured([&](std::FILE* out, std::FILE* err) {
-        return RunMapTool(static_cast<int>(argv.size()), argv.data(), out, err);
-    });
 }

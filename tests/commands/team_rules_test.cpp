@@ -12,17 +12,17 @@
 
 namespace {
 
-class CInFolder {
+class InFolder {
   public:
-    explicit CInFolder(const std::string& folder) : m_old(std::filesystem::current_path()) {
+    explicit InFolder(const std::string& folder) : m_old(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
-    ~CInFolder() {
+    ~InFolder() {
         std::error_code ec;
         std::filesystem::current_path(m_old, ec);
     }
-    CInFolder(const CInFolder&) = delete;
-    CInFolder& operator=(const CInFolder&) = delete;
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
 
   private:
     std::filesystem::path m_old;
@@ -82,7 +82,7 @@ TEST(TeamRules, FindingsWhereTheyBreakAndTheExitStatusBySeverity) {
     folder.Write("levels/deep/bad.txt", Level({{1, 1, 'P'}, {5, 2, 'P'}, {0, 4, '-'}}));
     folder.Write("levels/none.txt", Level({{3, 3, '$'}, {4, 3, '!'}, {2, 2, 'P'}}));
     folder.Write("levels/empty.txt", B(""));
-    const CInFolder in(folder.Root());
+    const InFolder in(folder.Root());
     const Bytes before = ScratchFolder::Read("levels/deep/bad.txt");
     ToolRun run = RunTool({"check", "levels/good.txt", "levels/deep/bad.txt", "levels/none.txt"});
     EXPECT_EQ(run.status, 1);
@@ -129,7 +129,7 @@ TEST(TeamRules, SelectIgnoreAndPatterns) {
     for (const char* name : {"old/a.txt", "levels/a.txt", "a.txt"}) {
         folder.Write(name, odd);
     }
-    const CInFolder in(folder.Root());
+    const InFolder in(folder.Root());
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -197,7 +197,7 @@ TEST(TeamRules, EveryFormatCarriesTheTeamsRules) {
     WriteToml(folder, "korridon.toml", CONFIG + "help = \"Keep them apart.\"\n");
     folder.Write("a.txt", Level({{1, 1, 'P'}, {5, 2, 'P'}, {0, 4, '-'}, {3, 3, '$'}, {4, 3, '!'}}));
     folder.Write("b.txt", Level({{2, 2, 'P'}, {0, 7, '.'}}));
-    const CInFolder in(folder.Root());
+    const InFolder in(folder.Root());
     auto json = [](const std::string& format) {
         const ToolRun run = RunTool({"check", "--format=" + format, "a.txt", "b.txt"});
         EXPECT_EQ(run.status, 1) << format;
@@ -293,7 +293,7 @@ message = "few empty cells"
         names.push_back("odd" + std::to_string(i) + ".txt");
         folder.Write(names.back(), B(files[i]));
     }
-    const CInFolder in(folder.Root());
+    const InFolder in(folder.Root());
     for (const std::string& name : names) {
         const ToolRun all = RunTool({"check", name});
         const ToolRun quiet = RunTool({"check", "--quiet", name});
@@ -310,7 +310,7 @@ TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
     WriteToml(folder, "korridon.toml",
               "[[rule]]\nname = \"walls\"\ntype = \"border\"\nkinds = \"#x\"\n"
               "message = \"m\"\n");
-    const CInFolder in(folder.Root());
+    const InFolder in(folder.Root());
     for (const std::string format : {"text", "json", "sarif", "github", "gitlab"}) {
         const ToolRun run = RunTool({"check", "--format=" + format, "levels/a.txt"});
         EXPECT_EQ(run.status, 2);
@@ -337,7 +337,7 @@ TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {
     WriteToml(folder, "korridon.toml",
               "[[rule]]\nname = \"walls\"\ntype = \"border\"\nkinds = \"#\"\n"
               "message = \"m\"\n");
-    const CInFolder inLevels(folder.Path("levels"));
+    const InFolder inLevels(folder.Path("levels"));
     EXPECT_EQ(RunTool({"check", "a.txt"}).status, 0);
 }
 

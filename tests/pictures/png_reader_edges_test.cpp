@@ -10,7 +10,7 @@
 
 #include "png_builder.h"
 #include "png_reader.h"
-#include "tool_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 # are exchanged, which Qt's image writer does not do: it is held to tmxrasterizer's CPU time,
 # since the wait for the disk is no work. render -o -, the same PNG to standard output redirected
 # to a file, unsynced as tmxrasterizer writes, is held to its wall time.
-#   bench/tools/render_vs_tmxrasterizer.sh [path/to/korridon-map]   (default: the release build
+#   bench/commands/render_vs_tmxrasterizer.sh [path/to/korridon-map]   (default: the release build
 #   of scripts/test.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-tool=${1:-$root/build-test/release/tools/korridon-map}
+tool=${1:-$root/build-test/release/commands/korridon-map}
 name=render_vs_tmxrasterizer.sh
 [[ -x "$tool" ]] || { echo "$name: no executable at $tool (build korridon-map first)" >&2; exit 2; }
 tool=$(realpath -- "$tool")

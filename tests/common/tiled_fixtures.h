@@ -1,6 +1,6 @@
 #pragma once
-// What the Tiled tests share: export and import run in-process with their output captured, Tiled
-// maps of every layer encoding built in code, and the compressors Tiled uses.
+// What the Tiled tests share: Tiled maps of every layer encoding built in code, and the
+// compressors Tiled uses.
 
 #include <zlib.h>
 #include <zstd.h>
@@ -8,28 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tiled_commands.h"
+#include "scratch_folder.h"
 #include "tiled_layer_data.h"
-#include "tool_test_support.h"
-
-inline ToolRun Export(const std::string& map, const std::string& output, const std::string& sprites,
-                      const std::string& tileset = "") {
-    return RunCaptured([&](std::FILE* out, std::FILE* err) {
-        return RunExport({map, output, sprites, tileset}, out, err);
-    });
-}
-
-inline ToolRun Import(const std::string& input, const std::string& output, bool bForce = false) {
-    return RunCaptured([&](std::FILE* out, std::FILE* err) {
-        return RunImport({input, output, bForce}, out, err);
-    });
-}
-
-// A file's bytes as text; the test fails when the file cannot be read.
-inline std::string ReadText(const std::string& path) {
-    const Bytes bytes = ScratchFolder::Read(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // The gids of a field as export writes them: empty is 0, kind k is k + 1.
 inline std::vector<uint32_t> GidsOf(const Field& field) {

@@ -6,12 +6,12 @@
 # against `check` in the text format, both printing every finding (goal: sarif / text at most 1.5).
 # In a third, `check --config` with a team's config of ten rules, two of them reach, against
 # `check --isolated`, which takes no config (goal: with / without at most 1.5).
-#   bench/tools/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
+#   bench/commands/check_vs_cat.sh [path/to/korridon-map [path/to/read_floor]]   (default: the
 #   release build of scripts/test.sh; the floor is looked for in the same build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-tool=${1:-$root/build-test/release/tools/korridon-map}
-floor=${2:-$(dirname "$tool")/../bench/tools/read_floor}
+tool=${1:-$root/build-test/release/commands/korridon-map}
+floor=${2:-$(dirname "$tool")/../bench/commands/read_floor}
 [[ -x "$tool" ]] || { echo "check_vs_cat.sh: no executable at $tool (build korridon-map first)" >&2; exit 2; }
 [[ -x "$floor" ]] || { echo "check_vs_cat.sh: no executable at $floor (build the benchmarks first)" >&2; exit 2; }
 # Absolute, since the formats' comparison runs in the maps' folder: a path relative to where the

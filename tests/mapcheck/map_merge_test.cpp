@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "map_scan.h"
-#include "tool_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 

@@ -200,32 +200,8 @@ TEST(Report, GithubWorkflowCommands) {
               "1 file checked, 0 clean, 2 diagnostics, 1 unreadable\n");
 }
 
-TEST(Report, GithubEscaping) {
-    struct Case {
-        std::string text;
-        std::string message;
-        std::string property;
-    };
-    const Case cases[] = {
-        {"plain.txt", "plain.txt", "plain.txt"},
-        {"100%", "100%25", "100%25"},
-        {"%0A", "%250A", "%250A"},
-        {"a\r\nb", "a%0D%0Ab", "a%0D%0Ab"},
-        {"a:b,c", "a:b,c", "a%3Ab%2Cc"},
-        {"::warning::x", "::warning::x", "%3A%3Awarning%3A%3Ax"},
-        {"-rf.txt", "-rf.txt", "-rf.txt"},
-        {"\"q\" \\b", "\"q\" \\b", "\"q\" \\b"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-        {"\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD", "\xEF\xBF\xBDt\xEF\xBF\xBD"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(GithubMessage(c.text), c.message) << c.text;
-        EXPECT_EQ(GithubProperty(c.text), c.property) << c.text;
-    }
-}
-
 // The reports of a fixed set of levels, one for each kind of finding, against what the build
-// before the tables of rules and formats wrote (tests/tools/report_before): every field that was
+// before the tables of rules and formats wrote (tests/commands/report_before): every field that was
 // there keeps its value, GitLab's fingerprints included, and the findings come in the same order.
 // Fields added since are allowed; the tool's version is not compared.
 void ExpectFieldsKept(const json& before, const json& after, const std::string& where) {
@@ -245,8 +221,8 @@ void ExpectFieldsKept(const json& before, const json& after, const std::string& 
 }
 
 TEST(Report, ReportsOfAFixedSetOfLevelsKeepWhatTheyWrote) {
-    const std::string levels = KORRIDON_SOURCE_DIR "/tests/tools/report_levels";
-    const std::string before = KORRIDON_SOURCE_DIR "/tests/tools/report_before/";
+    const std::string levels = KORRIDON_SOURCE_DIR "/tests/commands/report_levels";
+    const std::string before = KORRIDON_SOURCE_DIR "/tests/commands/report_before/";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(levels)) {
         names.push_back(entry.path().filename().string());

@@ -9,7 +9,7 @@
 
 #include "map_bytes.h"
 #include "map_file.h"
-#include "tool_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 
