@@ -62,7 +62,14 @@ recipe_pre_commit() {
 recipe_without_a_package() {
     local user=$scratch/user
     mkdir -p "$user/home" "$user/src" "$user/run"
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf -) | tar -xf - -C "$user/src"
+    # The tree as a user has it: the files git knows in a checkout, else (an unpacked release, a
+    # copy) every file but build folders.
+    if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+            xargs -0 tar -cf -) | tar -xf - -C "$user/src"
+    else
+        tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$user/src"
+    fi
     local as_user=()
     if ((EUID == 0)); then
         chown -R 65534:65534 "$user"
