@@ -183,7 +183,8 @@ inline JsonParts JsonFor(const std::vector<uint32_t>& gids, const LayerEncoding&
     if (std::string(encoding.encoding) == "csv") {
         std::string list;
         for (uint32_t gid : gids) {
-            list += (list.empty() ? "" : ",") + std::to_string(gid);
+            list += list.empty() ? "" : ",";
+            list += std::to_string(gid);
         }
         parts.data = "\"data\":[" + list + "]";
     } else {

@@ -156,7 +156,7 @@ TEST(RuleConfig, RefusesWhatItCannotUseWhereItStands) {
         {"[per-file-ignores]\n\"x.txt\" = [\"nope\"]\n", 2, 12, "unknown rule 'nope'"},
         {"rule = 3\n", 1, 8, "'rule' must be a list of tables"},
         {"per-file-ignores = 3\n", 1, 20, "'per-file-ignores' must be a table"},
-        {"a" + std::string(40, '.') + " = 1\n", 1, 18, "keys nested more than 16 deep"},
+        {std::string("a").append(40, '.').append(" = 1\n"), 1, 18, "keys nested more than 16 deep"},
         {std::string("x = 1\ny = \"a") + '\0' + "b\"\n", 2, 7, "a NUL byte"},
     };
     for (const Case& c : cases) {

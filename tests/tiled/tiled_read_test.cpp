@@ -96,9 +96,8 @@ TEST(TiledImport, WorkGrowsInProportionToTheInput) {
         {"json: many layers", TiledFormat::Json,
          [&](size_t n) {
              JsonParts p = JsonFor(gids, AllEncodings()[0]);
-             p.extra =
-                 "," + repeat(
-                           n, [](size_t) { return R"({"type":"objectgroup","objects":[]})"; }, ",");
+             p.extra = std::string(",").append(repeat(
+                 n, [](size_t) { return R"({"type":"objectgroup","objects":[]})"; }, ","));
              return p.Text();
          }},
         {"json: many tiles", TiledFormat::Json,
@@ -119,13 +118,15 @@ TEST(TiledImport, WorkGrowsInProportionToTheInput) {
         {"json: many tilesets", TiledFormat::Json,
          [&](size_t n) {
              JsonParts p = JsonFor(gids, AllEncodings()[0]);
-             p.tileset += "," + repeat(
-                                    n,
-                                    [](size_t i) {
-                                        return "{\"firstgid\":" + std::to_string(100 + i * 10) +
-                                               R"(,"tilewidth":16,"tileheight":16})";
-                                    },
-                                    ",");
+             p.tileset += ",";
+             p.tileset += repeat(
+                 n,
+                 [](size_t i) {
+                     return std::string("{\"firstgid\":")
+                         .append(std::to_string(100 + i * 10))
+                         .append(R"(,"tilewidth":16,"tileheight":16})");
+                 },
+                 ",");
              return p.Text();
          }},
         {"tmx: a tile of many attributes and properties", TiledFormat::Tmx,
@@ -134,7 +135,11 @@ TEST(TiledImport, WorkGrowsInProportionToTheInput) {
              p.tileset = std::string(R"(<tileset firstgid="1" tilewidth="16" tileheight="16" )") +
                          R"(tilecount="7" columns="7">)" + TSX_TILES + "<tile " +
                          repeat(
-                             n, [](size_t i) { return "a" + std::to_string(i) + "=\"1\""; }, " ") +
+                             n,
+                             [](size_t i) {
+                                 return std::string("a").append(std::to_string(i)).append("=\"1\"");
+                             },
+                             " ") +
                          " id=\"0\"><properties>" +
                          repeat(
                              n, [](size_t) { return R"(<property name="kind" value="-"/>)"; }, "") +
