@@ -14,6 +14,7 @@
 
 #include "command_texts.h"
 #include "commands.h"
+#include "sheet_location.h"
 #include "tiled_command_options.h"
 
 namespace {
@@ -22,23 +23,8 @@ constexpr const char* HELPER_NAME = "korridon-map-tiled";
 
 // The helper's absolute path, or empty when the running program's own path cannot be read.
 std::string HelperPath() {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(n) < buffer.size()) {
-            std::string exe(buffer.data(), static_cast<size_t>(n));
-            const size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) {
-                return {};
-            }
-            exe.resize(slash + 1);
-            return exe + KORRIDON_TILED_FROM_BIN + "/" + HELPER_NAME;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? std::string() : folder + KORRIDON_TILED_FROM_BIN + "/" + HELPER_NAME;
 }
 
 // Replaces this process with the helper running the command given by words, which spell every
