@@ -12,23 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "whole_file.h"
 #include "write_file.h"
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
-}
 
 std::string Folder() {
     std::string tmpl = ::testing::TempDir() + "stamp_owner_XXXXXX";

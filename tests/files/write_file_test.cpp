@@ -4,6 +4,7 @@
 // holding the new content or what the other program put there, never a file lost unseen.
 
 #include "write_file.h"
+#include "whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,20 +38,6 @@ const std::string NEW = "the new content, longer than the old\n";
 const std::string THEIRS = "another writer's content\n";
 const std::string SAME_SIZE = "theirs, as long\n";  // as many bytes as OLD
 const std::string SECRET = "root's own file\n";
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
-}
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
