@@ -192,7 +192,10 @@ struct TreeWindow {
     Rect onScreen;
 };
 
-// An X server of the test's own, on a free display number it chose itself.
+// An X server of the test's own, on a free display number it chose itself, reached by its
+// abstract socket alone: a file in /tmp/.X11-unix can be removed by another X server on the
+// machine as it shuts down (a second test run, another user's), and the editor would then find
+// no display.
 class XServer {
   public:
     explicit XServer(const Sandbox& sandbox) {
@@ -203,7 +206,7 @@ class XServer {
         m_server =
             Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                   "-nolisten", "tcp"},
+                   "-nolisten", "tcp", "-nolisten", "unix"},
                   {}, sandbox.Log(), sandbox.root, fds[1]);
         close(fds[1]);
         std::string number;
