@@ -206,7 +206,7 @@ class XServer {
         m_server =
             Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                   "-nolisten", "tcp", "-nolisten", "unix"},
+                   "-nolisten", "tcp", "-nolisten", "unix", "-noreset"},
                   {}, sandbox.Log(), sandbox.root, fds[1]);
         close(fds[1]);
         std::string number;
@@ -223,6 +223,15 @@ class XServer {
         close(fds[0]);
         if (const size_t end = number.find('\n'); end != std::string::npos && end > 0) {
             m_display = std::string(":").append(number, 0, end);
+        }
+        // The number comes once the server listens; a client is let in only a little later on a
+        // loaded machine, and a window manager that finds no display gives up at once. So a
+        // client asks first; -noreset keeps the server from starting over when that one leaves,
+        // which would refuse whoever connects meanwhile.
+        if (!m_display.empty() && !PollUntil([this] {
+                return Ask("xdpyinfo").find("name of display:") != std::string::npos;
+            })) {
+            m_display.clear();
         }
     }
 
