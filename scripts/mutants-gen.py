@@ -41,8 +41,9 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ROOMS = ["files", "field", "graphics", "editor", "app", "output", "levels", "tiled", "pictures",
-         "tools"]
+# The rooms are the modules of modules.txt, lowest first: a line's first word is its name.
+with open(os.path.join(REPO, "modules.txt"), encoding="utf-8") as modules:
+    ROOMS = [line.split()[0] for line in modules if line.strip() and not line.startswith("#")]
 TABLE = os.path.join(REPO, "tests", "mutants.tsv")
 
 COMPARISONS = [(" == ", " != "), (" != ", " == "), (" < ", " <= "), (" <= ", " < "),
@@ -292,7 +293,12 @@ def main():
     parser.add_argument("--work", default="/tmp/korridon-mutants-gen")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--table")
+    parser.add_argument("--copy-tree", metavar="DIR",
+                        help="only copy the files git knows into DIR, as each worker's copy is made")
     args = parser.parse_args()
+    if args.copy_tree is not None:
+        copy_tree(args.copy_tree)
+        return 0
 
     rooms = args.rooms.split(",")
     sample = []

@@ -93,24 +93,7 @@ fi
 # A fresh copy of the files git knows. Only files whose content differs are written (with a new
 # time), so the build folder stays valid between runs, also after a run that was interrupted.
 mkdir -p "$work/src" "$work/build" "$work/logs"
-(cd "$repo" && git ls-files -z --cached --others --exclude-standard) | python3 -c '
-import os, shutil, sys
-repo, dest = sys.argv[1], sys.argv[2]
-for name in sys.stdin.buffer.read().decode().split("\0"):
-    source, target = os.path.join(repo, name), os.path.join(dest, name)
-    if not name or not os.path.isfile(source):
-        continue
-    with open(source, "rb") as f:
-        data = f.read()
-    if os.path.isfile(target):
-        with open(target, "rb") as f:
-            if f.read() == data:
-                continue
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    with open(target, "wb") as f:
-        f.write(data)
-    shutil.copymode(source, target)
-' "$repo" "$work/src"
+python3 "$repo/scripts/mutants-gen.py" --copy-tree "$work/src"
 src=$work/src
 build=$work/build
 if [[ ! -f $build/build.ninja ]]; then
