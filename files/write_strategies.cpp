@@ -234,6 +234,9 @@ int RewriteInPlace(const Place& place, int target, const std::vector<uint8_t>& o
 // A FIFO or a device, opened where the walk found it (or through the magic link of /proc that
 // stands for it) and written as it is.
 int WriteSpecial(const Found& found, std::span<const uint8_t> bytes) {
+    if (const int err = Step(SaveStep::OpenTarget); err != 0) {
+        return err;
+    }
     const int noFollow = found.bSpecialThroughLink ? 0 : O_NOFOLLOW;
     // Blocks, for a FIFO, until a reader comes: the output is meant for one.
     const CUniqueFd fd(openat(found.place.dir.Get(), found.place.name.c_str(),

@@ -127,8 +127,15 @@ TEST_F(SaveKeepsTest, AclsAreKeptAndNoneIsAdded) {
     }
     const std::string acl = Attribute(level, "system.posix_acl_access");
     const mode_t mode = ModeOf(level);
+    // An attribute of its own, which the new file is given before the inherited ACL goes.
+    ASSERT_TRUE(setxattr(plain.c_str(), "user.korridon.note", "kept", 4, 0) == 0 ||
+                setxattr(plain.c_str(), "trusted.korridon.note", "kept", 4, 0) == 0);
+    const ino_t plainInode = StatOf(plain).st_ino;
     EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
     EXPECT_EQ(SaveMapFile(plain.c_str(), SampleField()), ErrnoOutcome(0));
+    // Replaced whole, as any file is that a new one can be made like: the inherited ACL was taken
+    // off the new file, not kept from it by rewriting the old one in place.
+    EXPECT_NE(StatOf(plain).st_ino, plainInode);
     EXPECT_EQ(Attribute(level, "system.posix_acl_access"), acl);
     EXPECT_EQ(ModeOf(level), mode);
     EXPECT_EQ(getxattr(plain.c_str(), "system.posix_acl_access", nullptr, 0), -1);
@@ -137,20 +144,27 @@ TEST_F(SaveKeepsTest, AclsAreKeptAndNoneIsAdded) {
     EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
 }
 
+// An empty value is a value: the attribute is kept as it is, and the ones after it too.
 TEST_F(SaveKeepsTest, ExtendedAttributesAreKept) {
     const std::string level = Path("level.txt");
     WriteFile(level, OLD_CONTENT, 0644);
-    const char* szName = "user.korridon.note";
-    if (setxattr(level.c_str(), szName, "kept", 4, 0) != 0) {
+    std::string prefix = "user.";
+    if (setxattr(level.c_str(), "user.korridon.empty", "", 0, 0) != 0) {
         // tmpfs before Linux 6.6 keeps only trusted.* attributes, which root may set.
-        szName = "trusted.korridon.note";
-        if (setxattr(level.c_str(), szName, "kept", 4, 0) != 0) {
+        prefix = "trusted.";
+        if (setxattr(level.c_str(), "trusted.korridon.empty", "", 0, 0) != 0) {
             GTEST_SKIP() << "this file system keeps no extended attributes for this user: "
                          << std::strerror(errno);
         }
     }
+    const std::string empty = prefix + "korridon.empty";
+    const std::string note = prefix + "korridon.note";
+    ASSERT_EQ(setxattr(level.c_str(), note.c_str(), "kept", 4, 0), 0);
+    const ino_t inode = StatOf(level).st_ino;
     EXPECT_EQ(SaveMapFile(level.c_str(), SampleField()), ErrnoOutcome(0));
-    EXPECT_EQ(Attribute(level, szName), "kept");
+    EXPECT_NE(StatOf(level).st_ino, inode) << "rewritten in place, not made anew";
+    EXPECT_EQ(getxattr(level.c_str(), empty.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(Attribute(level, note.c_str()), "kept");
     EXPECT_EQ(ReadWholeFile(level), WrittenForm(SampleField()));
     EXPECT_EQ(Entries(m_dir), std::set<std::string>{"level.txt"});
 }

@@ -9,6 +9,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>  // FS_IOC_GETFLAGS
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>  // makedev
 #include <sys/wait.h>
@@ -16,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -347,7 +353,7 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     const std::string own = m_dir + "/own.txt";  // root's link to the shared folder's file
-    enum Kind { REGULAR, FIFO, DEVICE };
+    enum Kind { REGULAR, FIFO, DEVICE, BLOCK_DEVICE };
     const struct {
         const char* szName;
         std::string folder;
@@ -360,6 +366,7 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
         {"another user's file", m_shared, REGULAR, NOBODY, 0, false, true},
         {"another user's FIFO", m_shared, FIFO, NOBODY, 0, false, true},
         {"another user's device", m_shared, DEVICE, NOBODY, 0, false, true},
+        {"another user's block device", m_shared, BLOCK_DEVICE, NOBODY, 0, false, true},
         {"another user's file through the writer's own link", m_shared, REGULAR, NOBODY, 0, true,
          true},
         {"a third user's file, nobody writing", m_shared, REGULAR, THIRD, NOBODY, false, true},
@@ -384,6 +391,13 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
                 bMade = mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
                 if (!bMade && errno == EPERM) {
                     continue;  // no devices may be made here
+                }
+                break;
+            case BLOCK_DEVICE:
+                // A number no driver has: were it ever opened, nothing could be written.
+                bMade = mknod(out.c_str(), S_IFBLK | 0666, makedev(0, 0)) == 0;
+                if (!bMade && errno == EPERM) {
+                    continue;
                 }
                 break;
         }
@@ -612,6 +626,48 @@ TEST_F(WriteFileTest, AnotherWritersSaveAtAnyStepIsNeverLostUnseen) {
     }
 }
 
+std::string g_plantIn;                   // the shared folder
+std::set<std::string> g_temporaryNames;  // every name but the output's seen there so far
+
+int PlantAtTemporaryNames(SaveStep step) {
+    for (const std::string& name : Entries(g_plantIn)) {
+        if (name != "out.txt") {
+            g_temporaryNames.insert(name);
+        }
+    }
+    if (step == g_changeAt) {
+        for (const std::string& name : g_temporaryNames) {
+            AsNobody([&] { return WriteWholeFile(g_plantIn + "/" + name, THEIRS) ? 0 : 1; });
+        }
+    }
+    return 0;
+}
+
+// The temporary's name is free once the write is done with it, and another user may then put a
+// file of theirs there at any step: the write never takes it in under the output's name.
+TEST_F(WriteFileTest, AFileAnotherUserPutsUnderTheTemporarysNameIsNeverTakenIn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's side needs root to become nobody";
+    }
+    const std::string out = m_shared + "/out.txt";
+    g_plantIn = m_shared;
+    SetSaveStepHook(PlantAtTemporaryNames);
+    for (int step = 0; step <= LAST_STEP; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_TRUE(WriteWholeFile(out, OLD));
+        g_changeAt = static_cast<SaveStep>(step);
+        g_temporaryNames.clear();
+        const int err = Write(out, NEW);
+        struct stat st {};
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(ReadWholeFile(out), err == 0 ? NEW : OLD);
+        for (const std::string& name : Entries(m_shared)) {
+            ASSERT_EQ(unlink((m_shared + "/" + name).c_str()), 0);
+        }
+    }
+}
+
 // A link switched for another one after it was looked at: whatever the kernel then follows, the
 // write goes only where the link that was checked leads, or nowhere. (Switched before the
 // lookup, the new link is simply the one that is followed.)
@@ -643,6 +699,33 @@ TEST_F(WriteFileTest, ALinkSwitchedAfterItWasLookedAtNeverRedirectsTheWrite) {
         }
         EXPECT_EQ(Entries(own), (std::set<std::string>{"level.txt", "target.txt"}));
     }
+}
+
+// A FIFO swapped for another after it was looked at: the one that was checked is not there any
+// more, so neither is written, and the new one, whoever made it, gets nothing.
+TEST_F(WriteFileTest, AFifoSwappedAfterItWasLookedAtIsNotWritten) {
+    const std::string fifo = m_dir + "/fifo";
+    const std::string other = m_dir + "/other-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(other.c_str(), 0644), 0);
+    // Readers on both, so that opening either for writing does not block.
+    const int first = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int second = open(other.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    SetSaveStepHook(ChangeOnce);
+    g_changeAt = SaveStep::OpenTarget;
+    g_bChanged = false;
+    g_change = [&] { ASSERT_EQ(rename(other.c_str(), fifo.c_str()), 0); };
+    WriteRules direct;
+    direct.bSpecialFilesDirectly = true;
+    EXPECT_EQ(Write(fifo, NEW, direct), WRITE_FILE_CHANGED);
+    EXPECT_TRUE(g_bChanged);
+    char byte = 0;
+    EXPECT_LE(read(first, &byte, 1), 0) << "the FIFO that was looked at was written";
+    EXPECT_LE(read(second, &byte, 1), 0) << "the FIFO swapped in was written";
+    close(first);
+    close(second);
 }
 
 std::set<SaveStep> g_failing;  // each fails the first time it is reached
@@ -883,6 +966,18 @@ TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
     EXPECT_EQ(got, NEW);
     close(ends[0]);
     close(ends[1]);
+
+    // The magic link of a file deleted while open reads "NAME (deleted)", here the name of
+    // another file: the kernel leads to the deleted one, so neither is written.
+    const std::string gone = m_dir + "/gone.txt";
+    ASSERT_TRUE(WriteWholeFile(gone, OLD));
+    const int held = open(gone.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(unlink(gone.c_str()), 0);
+    ASSERT_TRUE(WriteWholeFile(gone + " (deleted)", THEIRS));
+    EXPECT_EQ(Write("/proc/self/fd/" + std::to_string(held), NEW), WRITE_FILE_CHANGED);
+    EXPECT_EQ(ReadWholeFile(gone + " (deleted)"), THEIRS);
+    close(held);
 }
 
 // bNoLink: the last name must be the file itself. A link there, leading to a file or nowhere, is
@@ -907,3 +1002,112 @@ TEST_F(WriteFileTest, WithNoLinkALinkAtTheTargetIsRefusedUntouched) {
 }
 
 }  // namespace
+
+// The resident peak of a child that runs fn, in bytes; a forked child starts with this process's
+// pages, so callers compare it with a child that does nothing.
+uint64_t PeakOfChild(const std::function<int()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(fn());
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return UINT64_MAX;
+    }
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A file with a second link is rewritten where it is, its old bytes held back in case a step
+// fails: that copy is the file once, however large, not a buffer doubled past it.
+TEST_F(WriteFileTest, AnInPlaceRewriteHoldsTheOldBytesOnce) {
+    constexpr size_t OLD_SIZE = size_t{32} << 20;
+    const std::string out = m_dir + "/big.txt";
+    ASSERT_TRUE(WriteWholeFile(out, std::string(OLD_SIZE, 'x')));
+    ASSERT_EQ(link(out.c_str(), (m_dir + "/second-link.txt").c_str()), 0);
+
+    const uint64_t floor = PeakOfChild([] { return 0; });
+    const uint64_t peak = PeakOfChild([&] { return Write(out, NEW); });
+    ASSERT_NE(peak, UINT64_MAX) << "the write failed";
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    EXPECT_LT(peak - std::min(peak, floor), OLD_SIZE * 3 / 2)
+        << "peak " << peak << ", floor " << floor;
+}
+
+// Where the old bytes cannot be held back, the in-place rewrite does not start: without them a
+// failed step could not put the file back. The child may map only a little more than it has.
+TEST_F(WriteFileTest, AnInPlaceRewriteWithoutMemoryForTheOldBytesLeavesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps far more than any limit this test sets";
+#endif
+    constexpr size_t OLD_SIZE = size_t{64} << 20;
+    const std::string out = m_dir + "/big.txt";
+    const std::string old(OLD_SIZE, 'x');
+    ASSERT_TRUE(WriteWholeFile(out, old));
+    ASSERT_EQ(link(out.c_str(), (m_dir + "/second-link.txt").c_str()), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::ifstream status("/proc/self/statm");
+        size_t nPages = 0;
+        status >> nPages;
+        const rlim_t limit = nPages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
+        const rlimit bound{limit, limit};
+        _exit(setrlimit(RLIMIT_AS, &bound) == 0 ? Write(out, NEW) : 200);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ENOMEM);
+    EXPECT_TRUE(ReadWholeFile(out) == old) << "the file was changed";
+    EXPECT_EQ(Entries(m_dir),
+              (std::set<std::string>{"big.txt", "second-link.txt", "secret.txt", "shared"}));
+}
+
+// Sets or clears the folder's immutable flag; false where the file system or the user cannot.
+bool SetImmutable(const std::string& folder, bool bOn) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool bDone = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags = bOn ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                        ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return bDone;
+}
+
+// The folder stops taking names just as the new file is to get one: the reason is the
+// folder's, not a name taken, and an existing file is then rewritten where it is.
+TEST_F(WriteFileTest, AFolderThatStopsTakingNamesMidWriteIsReportedForWhatItIs) {
+    const std::string folder = m_dir + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (!SetImmutable(folder, true) || !SetImmutable(folder, false)) {
+        GTEST_SKIP() << "no immutable folders here: " << std::strerror(errno);
+    }
+    const std::string out = folder + "/out.txt";
+    SetSaveStepHook(ChangeOnce);
+    g_changeAt = SaveStep::NameNew;
+    g_change = [&] { ASSERT_TRUE(SetImmutable(folder, true)); };
+
+    g_bChanged = false;
+    const int err = Write(out, NEW);
+    EXPECT_TRUE(g_bChanged);
+    ASSERT_TRUE(SetImmutable(folder, false));
+    EXPECT_EQ(err, EPERM);
+    EXPECT_EQ(Entries(folder), std::set<std::string>{});
+
+    ASSERT_TRUE(WriteWholeFile(out, OLD));
+    struct stat before {};
+    ASSERT_EQ(stat(out.c_str(), &before), 0);
+    g_bChanged = false;
+    const int errExisting = Write(out, NEW);
+    EXPECT_TRUE(g_bChanged);
+    ASSERT_TRUE(SetImmutable(folder, false));
+    EXPECT_EQ(errExisting, 0);
+    EXPECT_EQ(ReadWholeFile(out), NEW);
+    struct stat after {};
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"out.txt"});
+}
