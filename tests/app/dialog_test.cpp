@@ -131,6 +131,7 @@ TEST(FileDialog, SpeaksRussianUnderAnyLocaleAndShowsEveryColumnWhole) {
             } else if (f[0] == "dialog") {
                 ASSERT_EQ(f.size(), 5u);  // x and width as it opened, then once the folder is read
                 EXPECT_GE(std::stoi(f[4]), std::stoi(f[2]));  // widened, never narrowed
+                EXPECT_EQ(f[3], f[1]);  // and not moved: it still fits on the screen
             } else if (f[0] == "column") {
                 ASSERT_EQ(f.size(), 4u);  // header, width needed, width given
                 EXPECT_FALSE(HasAsciiLetter(f[1]));
@@ -138,7 +139,8 @@ TEST(FileDialog, SpeaksRussianUnderAnyLocaleAndShowsEveryColumnWhole) {
                 ++nColumns;
             } else if (f[0] == "width") {
                 ASSERT_EQ(f.size(), 3u);  // all columns, the view
-                EXPECT_LE(std::stoi(f[1]), std::stoi(f[2]));
+                // Widened by what the columns lacked, no more: together they fill the view.
+                EXPECT_EQ(f[1], f[2]);
             }
         }
         EXPECT_EQ(nRows, 4);

@@ -200,6 +200,8 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         {{"korridon-map", "sheet", "convert", ""}, {"c.png", "levels"}},
         {{"korridon-map", "sheet", "convert", "c.png", "--output", ""}, {"b.bmp", "levels"}},
         {{"korridon-map", "sheet", "--"}, {"--help"}},
+        // A word that names none of sheet's commands is not taken for one: they are still offered.
+        {{"korridon-map", "sheet", "b.bmp", "c"}, {"check", "convert"}},
         {{"korridon-map", "check", "--quiet", ""}, {"a.txt", "levels"}},
         {{"korridon-map", "diff", "a.txt", "--png", ""}, {"c.png", "levels"}},
         {{"korridon-map", "import", ""}, {"d.json", "e.tmx", "f.tmj", "levels"}},

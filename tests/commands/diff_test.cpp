@@ -254,11 +254,6 @@ TEST_F(DiffTest, GitsFormsTakeNamesThatBeginWithADashAfterTheSeparator) {
     EXPECT_EQ(ScratchFolder::Read(m_old), WrittenBytes(Edited())) << "merged into OURS";
 }
 
-// The test sheet's colour at sheet pixel (x, y), top-left origin, as red, green, blue.
-std::array<int, 3> SheetRgb(int32_t x, int32_t y) {
-    return {255 - x, y * 15, x * 2 + 10};
-}
-
 // Each pixel of a changed and of an unchanged cell, at scale 2, from the picture's layout:
 // outline, the old kind halved in the corner, the new kind around it; everything else as render.
 TEST_F(DiffTest, PictureMarksTheChangedCellsOnly) {

@@ -104,8 +104,10 @@ TEST_F(MergeTest, ConflictsKeepOurKindAndArePrinted) {
     EXPECT_EQ(pixel(25 * CELL_SIZE, 12 * CELL_SIZE + 9), mark);
     EXPECT_NE(pixel(5 * CELL_SIZE + 15, 5 * CELL_SIZE), mark);
     // Theirs '.' (frame 1) halved at (1, 1) of the last cell: the mean of sheet pixels
-    // (16..17, 0..1), whose red is 255 - x.
-    EXPECT_EQ(pixel(25 * CELL_SIZE + 1, 12 * CELL_SIZE + 1)[0], 255 - 16);
+    // (16..17, 0..1).
+    const int red =
+        SheetRgb(16, 0)[0] + SheetRgb(17, 0)[0] + SheetRgb(16, 1)[0] + SheetRgb(17, 1)[0];
+    EXPECT_EQ(pixel(25 * CELL_SIZE + 1, 12 * CELL_SIZE + 1)[0], (red + 2) / 4);
 }
 
 // A side that cannot be read, or whose read was cut short, stops the merge before anything is

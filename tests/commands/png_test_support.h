@@ -4,12 +4,20 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "compose.h"
 #include "tool_test_support.h"
+
+// The test sheet's colour at sheet pixel (x, y), top-left origin, as red, green, blue. One pixel
+// of each 2 x 2 square is one off in red and in green, so that the squares' sums leave every
+// remainder by 4 among the three channels and the inset's rounding shows.
+inline std::array<int, 3> SheetRgb(int32_t x, int32_t y) {
+    return {255 - x - ((x | y) % 2 == 0 ? 1 : 0), y * 15 + (x % 2) * (y % 2), x * 2 + 10};
+}
 
 // A 24-bit bottom-up BMP of the seven 16 × 16 frames, every pixel's colour set by its place.
 inline Bytes SpriteSheetBmp() {
@@ -40,9 +48,10 @@ inline Bytes SpriteSheetBmp() {
     put(0, 4);
     for (int32_t y = height - 1; y >= 0; --y) {
         for (int32_t x = 0; x < width; ++x) {
-            out.push_back(static_cast<uint8_t>(x * 2 + 10));  // blue
-            out.push_back(static_cast<uint8_t>(y * 15));      // green
-            out.push_back(static_cast<uint8_t>(255 - x));     // red
+            const std::array<int, 3> rgb = SheetRgb(x, y);
+            out.push_back(static_cast<uint8_t>(rgb[2]));
+            out.push_back(static_cast<uint8_t>(rgb[1]));
+            out.push_back(static_cast<uint8_t>(rgb[0]));
         }
     }
     return out;
