@@ -182,8 +182,8 @@ const OptionInfo CHECK_OPTIONS[] = {
     {"--format", "FORMAT", FormatOptionHelp(), Completion::ReportFormat},
     {"--config", "FILE", "the team's rules from FILE for every level", Completion::AnyFile},
     {"--isolated", nullptr, "no team rules: the built-in rules alone"},
-    {"--select", "RULE,...", "only these rules, built-in or the team's"},
-    {"--ignore", "RULE,...", "not these rules"},
+    {"--select", "RULE,...", "only these rules, built-in or the team's", Completion::RuleList},
+    {"--ignore", "RULE,...", "not these rules", Completion::RuleList},
 };
 constexpr OperandInfo CHECK_OPERANDS[] = {{"FILE", Completion::Map, true}};
 

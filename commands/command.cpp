@@ -8,6 +8,7 @@
 
 #include "command_texts.h"
 #include "report_format.h"
+#include "rules.h"
 #include "text_format.h"
 
 namespace {
@@ -59,6 +60,7 @@ const char* Patterns(Completion completion) {
         case Completion::AnyFile:
             return "any";
         case Completion::ReportFormat:
+        case Completion::RuleList:
         case Completion::None:
             break;
     }
@@ -116,6 +118,14 @@ _korridon_map_files() {
     done
 }
 
+# Offers the words of $1 for the value $2. In a list (RULE,RULE) the name after the last comma
+# is completed, behind what came before it.
+_korridon_map_choose() {
+    local head=
+    [[ $2 == *,* ]] && head=${2%,*},
+    mapfile -t COMPREPLY < <(compgen -P "$head" -W "$1" -- "${2##*,}")
+}
+
 _korridon_map() {
 )";
 
@@ -134,11 +144,11 @@ constexpr const char* COMPLETION_BODY =
         COMPREPLY=($(compgen -W "${words[$path]}" -- "$cur"))
     elif [[ $cur == = && -n ${choices[$path $prev]+set} ]]; then
         # --format=: bash splits the word at '=', and the value, still empty, follows it.
-        COMPREPLY=(${choices[$path $prev]})
+        _korridon_map_choose "${choices[$path $prev]}" ""
     elif [[ $prev == = && -n ${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]+set} ]]; then
-        COMPREPLY=($(compgen -W "${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]}" -- "$cur"))
+        _korridon_map_choose "${choices[$path ${COMP_WORDS[COMP_CWORD - 2]}]}" "$cur"
     elif [[ -n ${choices[$path $prev]+set} ]]; then
-        COMPREPLY=($(compgen -W "${choices[$path $prev]}" -- "$cur"))
+        _korridon_map_choose "${choices[$path $prev]}" "$cur"
     elif [[ -n ${values[$path $prev]+set} ]]; then
         if [[ -n ${values[$path $prev]} ]]; then
             _korridon_map_files "$cur" ${values[$path $prev]}
@@ -159,6 +169,15 @@ std::string ReportFormatWords() {
     for (const ReportFormatInfo& format : ReportFormats()) {
         words += words.empty() ? "" : " ";
         words += format.name;
+    }
+    return words;
+}
+
+std::string RuleWords() {
+    std::string words;
+    for (const RuleInfo& rule : BuiltinRules()) {
+        words += words.empty() ? "" : " ";
+        words += rule.name;
     }
     return words;
 }
@@ -246,6 +265,8 @@ std::string BashCompletion() {
                     key.append(" ").append(name);
                     if (option.completion == Completion::ReportFormat) {
                         choices[key] = ReportFormatWords();
+                    } else if (option.completion == Completion::RuleList) {
+                        choices[key] = RuleWords();
                     } else {
                         values[key] = Patterns(option.completion);
                     }

@@ -17,13 +17,14 @@ class Option;
 
 // What the shell offers to complete a value or an operand with.
 enum class Completion {
-    None,         // nothing: a number, a flag
-    Map,          // *.txt
-    Sheet,        // *.bmp
-    Png,          // *.png
-    Tiled,        // *.tmx, *.tmj, *.json
-    AnyFile,      // every file
-    ReportFormat  // the names in the table of report formats
+    None,          // nothing: a number, a flag
+    Map,           // *.txt
+    Sheet,         // *.bmp
+    Png,           // *.png
+    Tiled,         // *.tmx, *.tmj, *.json
+    AnyFile,       // every file
+    ReportFormat,  // the names in the table of report formats
+    RuleList       // the built-in rules' names, a comma-separated list of them
 };
 
 struct OptionInfo {

@@ -214,6 +214,10 @@ TEST(BashCompletion, OffersCommandsOptionsAndTheRightFiles) {
         {{"korridon-map", "check", "--format", "=", "g"}, {"github", "gitlab"}},
         {{"korridon-map", "normalize", "--check", "--format", "="}, FormatNames()},
         {{"korridon-map", "normalize", "--format", ""}, FormatNames()},
+        // --select and --ignore take a list of rules: the name after the last comma is completed.
+        {{"korridon-map", "check", "--select", "cut"}, {"cut-short"}},
+        {{"korridon-map", "check", "--ignore", "cut-short,lf"}, {"cut-short,lf-only"}},
+        {{"korridon-map", "check", "--ignore", "=", "short-line,cut"}, {"short-line,cut-short"}},
     };
     for (const auto& [words, expected] : cases) {
         EXPECT_EQ(Complete(folder.Root(), words), expected) << testing::PrintToString(words);
