@@ -4,6 +4,8 @@
 #include "text_codec.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -104,6 +106,15 @@ TEST(TextCodec, Utf8CheckedAndRepaired) {
 TEST(TextCodec, PercentEncodingKeepsOnlyTheUnreserved) {
     EXPECT_EQ(PercentEncode("levels/a-b_c.~1.txt"), "levels/a-b_c.~1.txt");
     EXPECT_EQ(PercentEncode("a b%#?:,\n\xE9"), "a%20b%25%23%3F%3A%2C%0A%E9");
+    // Every byte: RFC 3986's unreserved characters and the path's slash stay, each at the ends of
+    // its ranges too; everything else is two upper-case hex digits.
+    const std::string kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", b);
+        EXPECT_EQ(PercentEncode(byte), kept.find(byte) != std::string::npos ? byte : hex) << b;
+    }
 }
 
 TEST(TextCodec, LexicalRelativePaths) {
