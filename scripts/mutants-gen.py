@@ -17,7 +17,8 @@ of a sample, in the same copies (the rows written down from a sample begin their
 
 Otherwise each mutant is put alone into one of W copies of the tree, built as CI builds
 (RelWithDebInfo, warnings as errors) and run against everything ctest runs in CI (the
-window-manager tests, the transcripts and the ctest-only scripts among them), stopping at the
+window-manager tests, the transcripts and the ctest-only scripts among them, all but the one
+SKIPPED_TESTS names, which says why), stopping at the
 first failure. A mutant that does not build is counted apart: it is no fault a user could meet.
 A surviving mutant that is a row of tests/mutants.tsv marked "equivalent: WHY" counts as
 equivalent, one marked "unreachable: WHY" (it differs only where the system fails in a way no test
@@ -45,6 +46,12 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 with open(os.path.join(REPO, "modules.txt"), encoding="utf-8") as modules:
     ROOMS = [line.split()[0] for line in modules if line.strip() and not line.startswith("#")]
 TABLE = os.path.join(REPO, "tests", "mutants.tsv")
+# The one test of CI's that a mutant does not run: it builds the whole tree once more, from a copy,
+# as an ordinary user, and then runs the installed korridon-map's --version and one render. That
+# build took more processor time than every other test of a mutant together, and it can tell a
+# mutant apart only where the mutant's own build (counted apart when it fails) or the tests of
+# --version and render already do.
+SKIPPED_TESTS = "^Readme\\.RecipesWorkAsWritten$"
 
 COMPARISONS = [(" == ", " != "), (" != ", " == "), (" < ", " <= "), (" <= ", " < "),
                (" > ", " >= "), (" >= ", " > "), (" && ", " || "), (" || ", " && ")]
@@ -254,7 +261,8 @@ class Worker:
         shutil.rmtree(self.home, ignore_errors=True)
         os.makedirs(self.home)
         run = subprocess.run(["ctest", "--test-dir", self.build, "-j", str(self.jobs),
-                              "--stop-on-failure", "--timeout", "120", "--output-on-failure"],
+                              "--stop-on-failure", "--timeout", "120", "--output-on-failure",
+                              "-E", SKIPPED_TESTS],
                              env=dict(self.env, HOME=self.home), capture_output=True, text=True,
                              errors="replace")
         if run.returncode == 0:

@@ -112,8 +112,10 @@ ninja -C "$build" -j "$jobs" >"$work/logs/build.log" || {
 run_tests() {
     local log=$work/logs/ctest.log out
     rm -rf "$work/home" && mkdir -p "$work/home"
+    # Readme.RecipesWorkAsWritten left out, as mutants-gen.py says why.
     if HOME=$work/home QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" \
-        --stop-on-failure --timeout 120 --output-on-failure >"$log" 2>&1; then
+        --stop-on-failure --timeout 120 --output-on-failure \
+        -E '^Readme\.RecipesWorkAsWritten$' >"$log" 2>&1; then
         return
     fi
     out=$(grep -m1 -oP '^ *\d+/\d+ Test +#\d+: \K\S+(?= \.+\**(Failed|Subprocess|Timeout|Exception|Not Run))' \

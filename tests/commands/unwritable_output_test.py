@@ -85,6 +85,14 @@ STREAM_ROWS = [
     ["sheet", "convert", "sheet.png", "-o", "-"],
 ]
 
+# Commands told to write a file by a name that leads to their standard output: the error names it
+# as it was given.
+NAMED_STREAM_ROWS = [
+    ["render", "clean.txt", "-o", "/dev/stdout"],
+    ["sheet", "preview", "sprite.bmp", "-o", "/dev/stdout"],
+    ["sheet", "convert", "sheet.png", "-o", "/dev/stdout"],
+]
+
 # Commands that write a file: the file the limit stops, and the text of the error.
 FILE_ROWS = [
     (["render", "clean.txt", "-o", "out.png"], "out.png", "cannot write"),
@@ -165,6 +173,10 @@ with tempfile.TemporaryDirectory() as root:
         if snapshot(root) != before:
             fail(row, "stream", "changed a file of the folder")
             make_folder(root)
+    for row in NAMED_STREAM_ROWS:
+        with open("/dev/full", "wb") as full:
+            result = run(row, root, full)
+        expect(row, "/dev/full", result, f"korridon-map: /dev/stdout: cannot write: {FULL}")
     for row in STDERR_ROWS:
         with open("/dev/full", "wb") as full:
             result = subprocess.run([tool] + row, cwd=root, stdout=subprocess.DEVNULL,
@@ -195,5 +207,5 @@ with tempfile.TemporaryDirectory() as root:
 if failures:
     print(f"{len(failures)} failed", file=sys.stderr)
     sys.exit(1)
-print(f"{2 * len(STREAM_ROWS) + len(STDERR_ROWS) + 4 * len(FILE_ROWS)} runs against output "
-      "that cannot be written")
+runs = 2 * len(STREAM_ROWS) + len(NAMED_STREAM_ROWS) + len(STDERR_ROWS) + 4 * len(FILE_ROWS)
+print(f"{runs} runs against output that cannot be written")
