@@ -333,7 +333,9 @@ TEST_F(OutputFiles, AnotherUsersLinkOrFileInASharedFolderIsRefusedByEveryCommand
             const ToolRun run = RunTool(args);
             EXPECT_EQ(run.status, 2) << run.err;
             if (k.planted == NONE) {
+                // Told once, in its own words: no "cannot write" of another reason after it.
                 EXPECT_NE(run.err.find(linkRefused), std::string::npos) << run.err;
+                EXPECT_EQ(run.err.find(": cannot "), std::string::npos) << run.err;
             } else {
                 EXPECT_NE(run.err.find(k.out + ": cannot "), std::string::npos) << run.err;
                 EXPECT_NE(run.err.find(
