@@ -126,6 +126,14 @@ TEST(Input, DiagnosticsKeptAreFewHoweverManyProblems) {
                 "read; it and the 0 bytes after it are dropped [cut-short]\n";
     expected += "1 file checked, 0 clean, 5001 diagnostics\n";
     EXPECT_EQ(run.out, expected);
+
+    // With rules left out, those not shown are counted of the rules that remain.
+    const ToolRun some = RunTool({"check", "--isolated", "--ignore=lower-case", path});
+    EXPECT_EQ(some.status, 1);
+    EXPECT_NE(some.out.find(": note: 4900 more diagnostics not shown (the first 100 are) "
+                            "[not-shown]\n"),
+              std::string::npos)
+        << some.out;
 }
 
 // Out of memory while reading one file: that file is named, the others still checked; out of
