@@ -157,6 +157,19 @@ std::vector<CheckCase> CheckCases() {
          "refused: RLE8-compressed pictures are not read: save uncompressed, as 24-bit (width "
          "112, height 16, 8 bits a pixel, compression 1 (RLE8)"},
         {"RLE4", BmpRle(true), "refused: RLE4-compressed pictures are not read"},
+        {"JPEG inside", Bmp(s24, [](BmpSpec& s) { s.compression = 4; }),
+         "refused: a JPEG picture inside a BMP is not read: save as an uncompressed 24-bit BMP "
+         "(width 112, height 16, 24 bits a pixel, compression 4 (JPEG)"},
+        {"PNG inside", Bmp(s24, [](BmpSpec& s) { s.compression = 5; }),
+         "refused: a PNG picture inside a BMP is not read: save as an uncompressed 24-bit BMP "
+         "(width 112, height 16, 24 bits a pixel, compression 5 (PNG)"},
+        {"colour masks with alpha", Bmp(s24, [](BmpSpec& s) { s.compression = 6; }),
+         "refused: pictures with colour masks (BI_BITFIELDS, as 16- and 32-bit files with alpha "
+         "are saved) are not read: save as 24-bit (width 112, height 16, 24 bits a pixel, "
+         "compression 6 (BI_ALPHABITFIELDS)"},
+        {"an unknown compression", Bmp(s24, [](BmpSpec& s) { s.compression = 7; }),
+         "refused: compression 7 is not read: save uncompressed, as 24-bit (width 112, height 16, "
+         "24 bits a pixel, compression 7 (unknown)"},
         {"16-bit", Bmp(s24, [](BmpSpec& s) { s.bitCount = 16; }),
          "refused: 16-bit pictures are not read: save as 24-bit"},
         {"4-bit", Bmp(s24, [](BmpSpec& s) { s.bitCount = 4; }),

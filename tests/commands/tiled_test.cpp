@@ -427,6 +427,16 @@ std::vector<Refusal> Refusals() {
         "tmx: too many cells", [&](TmxParts& p) { p.data = Csv(gids) + ",1"; },
         ":19: error: the layer data holds more than 338 cells");
     tmx(
+        "tmx: too many <tile> elements",
+        [&](TmxParts& p) {
+            p.dataAttributes = "";
+            p.data.clear();
+            for (size_t i = 0; i <= gids.size(); ++i) {
+                p.data += "<tile gid=\"1\"/>";
+            }
+        },
+        ":5: error: the layer data holds more than 338 cells");
+    tmx(
         "tmx: not a number", [&](TmxParts& p) { p.data = Csv(gids) + "\n\n,x"; },
         ":21: error: layer data holds something other than gids");
     tmx(
@@ -486,6 +496,10 @@ std::vector<Refusal> Refusals() {
         "json: tileset tiles of 8",
         [&](JsonParts& p) { replace(p.tileset, "\"tilewidth\":16", "\"tilewidth\":8"); },
         ":tilesets[0]: error: the tileset's tiles are 8 x 16");
+    json(
+        "json: a tile id that is no whole number",
+        [&](JsonParts& p) { replace(p.tileset, "{\"id\":6,", "{\"id\":6.5,"); },
+        ":tilesets[0].tiles[6].id: error: 'id' is not a whole number: 6.5");
     json(
         "json: flipped", [&](JsonParts& p) { p.data = JsonFor(flipped, csv).data; },
         ":layers[0].data: error: the tile at 2, 1 (x, y from 0, as Tiled shows them) is flipped or "
@@ -699,6 +713,16 @@ std::vector<Refusal> Refusals() {
             },
             ":5: error: gid 7 at 2, 0 (x, y from 0, as Tiled shows them) maps to no kind");
     }
+
+    tmx(
+        "tmx: an image width that is no number",
+        [&](TmxParts& p) {
+            p.tileset =
+                "<tileset firstgid=\"1\" tilewidth=\"16\" tileheight=\"16\" "
+                "tilecount=\"7\" columns=\"7\"><image source=\"a.png\" width=\"wide\" "
+                "height=\"16\"/></tileset>";
+        },
+        ":3: error: 'width' is not a whole number: wide");
 
     const Bytes bomb = Deflate(Bytes(size_t{16} << 20, 0), 15);
     for (const char* compression : {"zlib", "gzip", "zstd"}) {
