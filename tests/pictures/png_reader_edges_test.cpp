@@ -135,8 +135,8 @@ std::FILE* OpenCounted(CountedFile& file) {
     return fopencookie(&file, "rb", io);
 }
 
-// A picture with a text chunk of nTextBytes before its data and another after it, written as a
-// sparse file: the chunks' contents are holes, so a chunk of a gigabyte takes no room.
+// A picture with a text chunk of nTextBytes before its data and a private one after it, written as
+// a sparse file: the chunks' contents are holes, so a chunk of a gigabyte takes no room.
 std::string WriteWithTextChunks(const ScratchFolder& folder, const Bytes& png,
                                 uint64_t nTextBytes) {
     const size_t nHead = 8 + 25;          // the signature and IHDR
@@ -161,7 +161,7 @@ std::string WriteWithTextChunks(const ScratchFolder& folder, const Bytes& png,
     put(png.data(), nHead);
     putText("tEXt");
     put(png.data() + nHead, nEnd - nHead);  // IDAT
-    putText("zTXt");
+    putText("aAZz");                        // a private one, its letters at the ends of both ranges
     put(png.data() + nEnd, png.size() - nEnd);  // IEND
     close(fd);
     return path;
