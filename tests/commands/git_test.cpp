@@ -407,14 +407,17 @@ TEST_F(GitTest, SetupGitWritesTheDocumentedLinesOnce) {
         EXPECT_EQ(LevelBytes(".gitattributes"), both);
         EXPECT_EQ(ReadWholeFile(m_repo + "/.git/config"), config);
     }
-    // A value of another's is replaced, and said so.
-    ASSERT_EQ(Git({"config", "diff.korridon.command", "true"}), 0);
-    ASSERT_EQ(SetupGit(), 0) << m_err;
-    EXPECT_NE(m_out.find("git config diff.korridon.command: set to 'korridon-map diff --' (was "
-                         "'true')\n"),
-              std::string::npos)
-        << m_out;
-    EXPECT_EQ(ReadWholeFile(m_repo + "/.git/config"), config);
+    // A value of another's is replaced, and said so, however long: git's output is read whole.
+    for (const std::string& theirs : {std::string("true"), "echo " + std::string(9000, 'x')}) {
+        ASSERT_EQ(Git({"config", "diff.korridon.command", theirs}), 0);
+        ASSERT_EQ(SetupGit(), 0) << m_err;
+        EXPECT_NE(m_out.find("git config diff.korridon.command: set to 'korridon-map diff --' "
+                             "(was '" +
+                             theirs + "')\n"),
+                  std::string::npos)
+            << m_out.substr(0, 300);
+        EXPECT_EQ(ReadWholeFile(m_repo + "/.git/config"), config);
+    }
 }
 
 // Whatever refuses or fails, the .gitattributes and the config are as they were, and nothing is
@@ -432,8 +435,11 @@ TEST_F(GitTest, SetupGitRefusesAndLeavesBothFilesAsTheyWere) {
     EXPECT_NE(m_err.find("korridon-map: setup-git: not in a git work tree, nothing written"),
               std::string::npos)
         << m_err;
-    EXPECT_EQ(SetupGit({"has space"}), 2);
-    EXPECT_NE(m_err.find("is not one .gitattributes pattern"), std::string::npos) << m_err;
+    // Blanks, and the first bytes that make a line something other than a pattern.
+    for (const char* pattern : {"has space", "#*.txt", "!*.txt", "\"*.txt\"", "[attr]levels"}) {
+        EXPECT_EQ(SetupGit({pattern}), 2) << pattern;
+        EXPECT_NE(m_err.find("is not one .gitattributes pattern"), std::string::npos) << m_err;
+    }
 
     struct Case {
         const char* name;

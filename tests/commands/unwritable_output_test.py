@@ -151,8 +151,8 @@ def expect(row, form, result, line):
     said = result.stderr.decode("utf-8", "replace")
     if result.returncode != 2:
         fail(row, form, f"exit {result.returncode}, not 2; said {said!r}")
-    elif line not in said.splitlines():
-        fail(row, form, f"said {said!r}, not the line {line!r}")
+    elif said.splitlines().count(line) != 1:
+        fail(row, form, f"said {said!r}, not the line {line!r} once")
 
 
 with tempfile.TemporaryDirectory() as root:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text_codec.h"
 
@@ -43,9 +44,11 @@ TEST(Utf8Bounds, EachRangeAtBothEndsAsUtf16Columns) {
         const std::string line = bytes + "p";
         EXPECT_EQ(Utf16Column(line, static_cast<int64_t>(bytes.size()) + 1), c.nUnits + 1)
             << testing::PrintToString(bytes);
-        // Cut before its last byte, a sequence is no character: each byte one U+FFFD.
+        // Cut before its last byte, a sequence is no character: each byte one U+FFFD. The byte
+        // cut off stays in memory just past the view, so a look beyond its end would find the
+        // sequence whole.
         if (bytes.size() > 1 && c.nUnits < static_cast<int64_t>(bytes.size())) {
-            const std::string cut = bytes.substr(0, bytes.size() - 1);
+            const std::string_view cut(bytes.data(), bytes.size() - 1);
             EXPECT_EQ(Utf16Column(cut, static_cast<int64_t>(cut.size()) + 1),
                       static_cast<int64_t>(cut.size()) + 1)
                 << testing::PrintToString(cut);
