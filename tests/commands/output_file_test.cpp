@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>  // makedev
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +207,15 @@ TEST_F(OutputFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     }
     const ToolRun run = RunTool({"normalize", link});
     EXPECT_EQ(run.status, 0) << run.err;
+
+    // A device is no file of the user's to keep: named as the input and the output (here one
+    // like /dev/null), it is read, and then written.
+    const std::string device = m_folder.Path("null.tmx");
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        const ToolRun both = RunTool({"export", device, "--sprites", m_sheet, "-o", device});
+        EXPECT_EQ(both.status, 0) << both.err;
+        std::filesystem::remove(device);
+    }
 }
 
 // Runs fn in a child that is the user nobody with no groups; the child's exit status, or -1.
