@@ -199,13 +199,18 @@ std::string ParserProblem(const CLI::ParseError& e, const ParserNode& node, int 
     std::string what = e.what();
     const size_t colon = what.find(": ");
     const std::string name = colon == std::string::npos ? "" : what.substr(0, colon);
+    const CLI::Option* pOpt = node.pApp->get_option_no_throw(name);
     if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
-        return what.substr(colon + 2);  // the text of our own check of the value
-    }
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-        if (const CLI::Option* opt = node.pApp->get_option_no_throw(name); opt != nullptr) {
-            return Quoted(TEXT_MISSING_VALUE, AsTyped(*opt, argc, argv));
+        // The text of our own check of the value; an empty one names the option as it was typed,
+        // which the check, made once for all its names, cannot know.
+        const std::string text = what.substr(colon + 2);
+        if (pOpt != nullptr && text == Quoted(TEXT_MISSING_VALUE, name)) {
+            return Quoted(TEXT_MISSING_VALUE, AsTyped(*pOpt, argc, argv));
         }
+        return text;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && pOpt != nullptr) {
+        return Quoted(TEXT_MISSING_VALUE, AsTyped(*pOpt, argc, argv));
     }
     return what;
 }

@@ -89,6 +89,9 @@ TEST(CommandLineWords, UnknownWordsAreNamedForWhatTheyAre) {
         {{"render", "m.txt", "-o", "x.png", "--output"},
          "korridon-map render: option '--output' needs a value (try 'korridon-map render "
          "--help')\n"},
+        // An empty value, refused by the value's own check, is named as typed too.
+        {{"render", "m.txt", "-o", ""},
+         "korridon-map render: option '-o' needs a value (try 'korridon-map render --help')\n"},
     };
     for (const auto& [args, err] : cases) {
         const ToolRun run = RunTool(args);

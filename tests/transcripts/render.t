@@ -28,7 +28,7 @@ Errors:
   korridon-map render: no output given (-o OUT.png, or -o - for standard output) (try 'korridon-map render --help')
   [2]
   $ korridon-map render maze.txt -o ''
-  korridon-map render: option '--output' needs a value (try 'korridon-map render --help')
+  korridon-map render: option '-o' needs a value (try 'korridon-map render --help')
   [2]
   $ korridon-map render maze.txt --output=
   korridon-map render: option '--output' needs a value (try 'korridon-map render --help')
