@@ -2,6 +2,8 @@
 // status by severity, select and ignore over built-in and team rules, patterns, a config that
 // cannot be used, and levels that are never written.
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -176,6 +178,14 @@ TEST(TeamRules, SelectIgnoreAndPatterns) {
               "a.txt: error: exactly one P [one-player]\n"
               "old/a.txt: error: exactly one P [one-player]\n"
               "2 files checked, 0 clean, 2 diagnostics\n");
+    // Per-file ignores alone, with no rule of the team's: still chosen level by level.
+    WriteToml(folder, "ignores.toml", "[per-file-ignores]\n\"old/*.txt\" = [\"space\"]\n");
+    run = RunTool({"check", "--config=ignores.toml", "a.txt", "old/a.txt"});
+    EXPECT_EQ(run.out,
+              "a.txt:2:2: warning: lower-case 'c' (written as 'C') [lower-case]\n"
+              "a.txt:3:3: warning: space (written as '-') [space]\n"
+              "old/a.txt:2:2: warning: lower-case 'c' (written as 'C') [lower-case]\n"
+              "2 files checked, 0 clean, 3 diagnostics\n");
     run = RunTool({"check", "--isolated", "--config", "old/only.toml", "a.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
@@ -287,6 +297,7 @@ message = "few empty cells"
         lfOnly,
         text + "PP",
         "\r\r\r\r\r\r\r\r\r\r\r\r\r\r#",
+        text,  // every cell read from its own byte
     };
     std::vector<std::string> names;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -301,6 +312,33 @@ message = "few empty cells"
         const std::string last = all.out.substr(all.out.rfind('\n', all.out.size() - 2) + 1);
         EXPECT_EQ(quiet.out, last) << name << "\n" << all.out;
     }
+}
+
+// Each folder looked at and each config read is closed again: a tree of more folders than the
+// files a process may hold open is checked whole.
+TEST(TeamRules, ManyFoldersHoldNoFilesOpen) {
+    ScratchFolder folder;
+    WriteToml(folder, "korridon.toml", CONFIG);
+    std::vector<std::string> args = {"check", "--quiet"};
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "d" + std::to_string(i) + "/a.txt";
+        std::filesystem::create_directories(folder.Path("d" + std::to_string(i)));
+        folder.Write(name, Level({{1, 1, 'P'}}));
+        args.push_back(name);
+    }
+    const InFolder in(folder.Root());
+    const auto nOpen = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                     std::filesystem::directory_iterator());
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit few = old;
+    few.rlim_cur = static_cast<rlim_t>(nOpen) + 16;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "64 files checked, 64 clean, 0 diagnostics\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(TeamRules, AConfigThatCannotBeUsedStopsTheRun) {

@@ -127,6 +127,7 @@ TEST(RuleConfig, RefusesWhatItCannotUseWhereItStands) {
         {rule + "type = \"border\"\nkinds = \"#x\"\n", 5, 11, "'x' is not a kind"},
         {rule + "type = \"border\"\nkinds = \"#p\"\n", 5, 11, "'p' is not a kind"},
         {rule + "type = \"border\"\nkinds = \"\\u00e9\"\n", 5, 9, "'\xC3\xA9' is not a kind"},
+        {rule + "type = \"border\"\nkinds = \"\\u00e9#\"\n", 5, 9, "'\xC3\xA9' is not a kind"},
         {rule + "type = \"border\"\nkinds = \"\"\n", 5, 9, "'kinds' names no kind"},
         {rule + "type = \"border\"\nkinds = 4\n", 5, 9, "'kinds' must be a string"},
         {rule + "type = \"border\"\n", 1, 1, "the rule lacks 'kinds'"},
@@ -181,6 +182,8 @@ TEST(RuleConfig, DotsInStringsAndCommentsAreNoNesting) {
     EXPECT_FALSE(deep("x = \"\"\"\n" + dots + "\n\"\"\"\"\"\n"));
     EXPECT_FALSE(deep("x = '''\n" + dots + "'\n'''\n"));
     EXPECT_FALSE(deep("x = \"\"\"\"\"\"\ny = \"" + dots + "\"\n"));
+    // Six quotes open and close a string of lines: what follows them is keys again.
+    EXPECT_TRUE(deep("x = \"\"\"\"\"\"\n" + dots + " = 1\n"));
     // A string of lines ended by five quotes leaves no string open behind it.
     EXPECT_TRUE(deep("x = [\"\"\"a\"\"\"\"\", {" + dots + "}]\n"));
     EXPECT_TRUE(deep("x = ''\n" + dots + "\n"));
