@@ -22,11 +22,17 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -407,6 +413,43 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
     }
 }
 
+// The window's message box answers with the button that closed it, however it was closed.
+TEST_F(QtWindowTest, MessageBoxAnswersWithTheButtonPressed) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    struct Case {
+        const char* szHow;
+        uint32_t nType;
+        std::function<void(QMessageBox*)> answer;
+        int32_t nAnswer;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"OK clicked", MB_OK, [](QMessageBox* p) { p->button(QMessageBox::Ok)->click(); }, IDOK,
+         QMessageBox::NoIcon},
+        {"warning, Escape", MB_OK | MB_ICONWARNING,
+         [](QMessageBox* p) { QTest::keyClick(p, Qt::Key_Escape); }, IDOK, QMessageBox::Warning},
+        {"Yes clicked", MB_YESNO, [](QMessageBox* p) { p->button(QMessageBox::Yes)->click(); },
+         IDYES, QMessageBox::NoIcon},
+        {"Enter, No the default", MB_YESNO | MB_DEFBUTTON2,
+         [](QMessageBox* p) { QTest::keyClick(p, Qt::Key_Return); }, IDNO, QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szHow);
+        QMessageBox::Icon icon = QMessageBox::Question;
+        OnNextModal([&](QWidget* pModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            if (pBox == nullptr) {
+                pModal->close();
+                return;
+            }
+            icon = pBox->icon();
+            c.answer(pBox);
+        });
+        EXPECT_EQ(pWindow->MessageBox("text", "caption", c.nType), c.nAnswer);
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
 TEST_F(QtWindowTest, ClosingFromTheFrameAsksNothing) {
     ASSERT_NO_FATAL_FAILURE(Start(false));
     bool bAsked = false;
@@ -552,6 +595,98 @@ TEST_F(QtWindowTest, SaveDialogAddsTheDefaultExtension) {
     }
 }
 
+// The path last chosen is offered again: the dialog opens in its folder with its name typed in,
+// so that OK alone saves to the same file.
+TEST_F(QtWindowTest, SaveDialogOffersTheLastPath) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const std::filesystem::path folder = dir.Path() / "maps";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string last = (folder / "уровень.txt").string();
+    std::strcpy(Wnd().m_szPath, last.c_str());
+    QString shownFolder, shownName;
+    OnNextModal([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+        if (pDialog == nullptr) {
+            pModal->close();
+            return;
+        }
+        shownFolder = pDialog->directory().absolutePath();
+        if (auto* pName = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            shownName = pName->text();
+        }
+        static_cast<QDialog*>(pDialog)->accept();  // as if OK were pressed
+        if (pDialog->isVisible()) {
+            pDialog->reject();  // it had no name to accept
+        }
+    });
+    ASSERT_TRUE(Trigger(IDM_SAVE_MAP));
+    EXPECT_EQ(shownFolder.toStdString(), folder.string());
+    EXPECT_EQ(shownName.toStdString(), "уровень.txt");
+    EXPECT_EQ(std::string(Wnd().m_szPath), last);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(last, ec), MAP_FILE_BYTES);
+}
+
+// A paint that puts more images than the two the editor does: the last one takes the second's
+// place, and shows where it was put, not covered by the background.
+TEST(QtClientView, AThirdImageOfAPaintShows) {
+    QtApp();
+    const WindowSpec spec{"t", "m", {}, 48, 16};
+    CQtWindow window(spec);
+    struct ThreeImages : MessageTarget {
+        CQtWindow* pWindow = nullptr;
+        std::array<std::vector<uint8_t>, 3> images;
+        bool OnWindowMessage(const WindowMessage& message, int32_t&) override {
+            if (message.nMessage == WM_PAINT) {
+                for (size_t i = 0; i < images.size(); ++i) {
+                    pWindow->PutImage(static_cast<int32_t>(16 * i), 0, 8, 8, images[i].data());
+                }
+            }
+            return true;
+        }
+    } target;
+    target.pWindow = &window;
+    for (size_t i = 0; i < target.images.size(); ++i) {
+        // Blue, green, red: a colour of each image's own.
+        target.images[i].resize(8 * 8 * 3);
+        for (size_t j = 0; j < target.images[i].size(); j += 3) {
+            target.images[i][j] = static_cast<uint8_t>(10 + 40 * i);
+            target.images[i][j + 1] = static_cast<uint8_t>(200 - 50 * i);
+            target.images[i][j + 2] = static_cast<uint8_t>(30 + 60 * i);
+        }
+    }
+    window.SetTarget(&target);
+    const QImage shot = window.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    window.SetTarget(nullptr);
+    ASSERT_EQ(shot.size(), QSize(48, 16));
+    for (const int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        const auto n = static_cast<uint8_t>(i);
+        const QRgb colour = qRgb(30 + 60 * n, 200 - 50 * n, 10 + 40 * n);
+        EXPECT_EQ(shot.pixel(16 * i, 0), colour);
+        EXPECT_EQ(shot.pixel(16 * i + 7, 7), colour);
+    }
+}
+
+// Without a window made, there is none to show: the target hears nothing.
+TEST(QtPlatform, ShowsNoWindowWhenNoneWasMade) {
+    QtApp();
+    struct NoWindow : CQtPlatform {
+        std::unique_ptr<CQtWindow> MakeWindow(const WindowSpec&) override { return nullptr; }
+    } platform;
+    struct Counting : MessageTarget {
+        int nMessages = 0;
+        bool OnWindowMessage(const WindowMessage&, int32_t&) override {
+            ++nMessages;
+            return true;
+        }
+    } target;
+    const WindowSpec spec{"t", "m", {}, 48, 16};
+    EXPECT_EQ(platform.CreateMainWindow(spec), nullptr);
+    EXPECT_FALSE(platform.ShowMainWindow(target));
+    EXPECT_EQ(target.nMessages, 0);
+}
+
 TEST(QtTexts, QtsOwnButtonsSpeakRussian) {
     QtApp();
     QTranslator translator;
@@ -586,6 +721,26 @@ TEST(CopyBottomUpBgr, FlipsRowsAndSwapsToRgbForEveryWidth) {
         }
     }
 }
+
+namespace {
+
+// The processor features the kernel lists, as its first "flags" line names them.
+std::set<std::string> KernelCpuFlags() {
+    std::ifstream in("/proc/cpuinfo");
+    std::set<std::string> flags;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("flags", 0) == 0 && line.find(':') != std::string::npos) {
+            std::istringstream words(line.substr(line.find(':') + 1));
+            for (std::string word; words >> word;) {
+                flags.insert(word);
+            }
+            break;
+        }
+    }
+    return flags;
+}
+
+}  // namespace
 
 // Every converter the dispatcher can pick, the plain one included, on images that end exactly
 // where a page no one may read begins, and that start right after one: a row read past its end
@@ -652,8 +807,24 @@ TEST(ConvertBottomUpBgr, EveryConverterWritesTheSamePixelsAndReadsOnlyTheImage) 
         }
         std::_Exit(0);
     };
+    // Each is offered exactly where the kernel lists what it needs: one offered beyond that would
+    // stop the editor at its first paint, one held back would leave a faster form unused and
+    // untested here.
+    const std::map<std::string, std::vector<std::string>> needs = {
+        {"avx512vbmi", {"avx512f", "avx512bw", "avx512vbmi"}},
+        {"avx2", {"avx2"}},
+        {"avx", {"avx"}},
+        {"ssse3", {"ssse3"}},
+        {"scalar", {}}};
+    const std::set<std::string> flags = KernelCpuFlags();
     std::string skipped;
     for (const PixelConverter& converter : PixelConverters()) {
+        SCOPED_TRACE(converter.name);
+        ASSERT_EQ(needs.count(converter.name), 1u);
+        const std::vector<std::string>& need = needs.at(converter.name);
+        EXPECT_EQ(converter.Supported(), std::all_of(need.begin(), need.end(), [&](const auto& f) {
+                      return flags.count(f) == 1;
+                  }));
         if (!converter.Supported()) {
             skipped += std::string(skipped.empty() ? "" : ", ") + converter.name;
             continue;

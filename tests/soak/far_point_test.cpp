@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <cmath>
 #include <cstdint>
 
 #include "qt_fixtures.h"
@@ -39,6 +40,9 @@ TEST(FarPoint, PositionsFloorAndClampIntoThirtyTwoBits) {
         {2147483647.75, -2147483648.5, INT32_MAX, INT32_MIN},
         {4294967306.0, -4294967296.0, INT32_MAX, INT32_MIN},
         {2147483647.0, -2147483648.0, INT32_MAX, INT32_MIN},
+        // A position that is no number lies on neither side; it is taken as left of and above
+        // the area, never as a point in it.
+        {std::nan(""), std::nan(""), INT32_MIN, INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
