@@ -203,7 +203,7 @@ std::string ParserProblem(const CLI::ParseError& e, const ParserNode& node, int 
     if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr && colon != std::string::npos) {
         // The text of our own check of the value; an empty one names the option as it was typed,
         // which the check, made once for all its names, cannot know.
-        const std::string text = what.substr(colon + 2);
+        std::string text = what.substr(colon + 2);
         if (pOpt != nullptr && text == Quoted(TEXT_MISSING_VALUE, name)) {
             return Quoted(TEXT_MISSING_VALUE, AsTyped(*pOpt, argc, argv));
         }
