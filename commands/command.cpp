@@ -163,21 +163,13 @@ constexpr const char* COMPLETION_BODY =
 complete -F _korridon_map korridon-map
 )";
 
-// The report formats' names, as completion offers them: "text json sarif github gitlab".
-std::string ReportFormatWords() {
+// The names of a table's rows, as completion offers them: "text json sarif github gitlab".
+template <class Rows>
+std::string NameWords(const Rows& rows) {
     std::string words;
-    for (const ReportFormatInfo& format : ReportFormats()) {
+    for (const auto& row : rows) {
         words += words.empty() ? "" : " ";
-        words += format.name;
-    }
-    return words;
-}
-
-std::string RuleWords() {
-    std::string words;
-    for (const RuleInfo& rule : BuiltinRules()) {
-        words += words.empty() ? "" : " ";
-        words += rule.name;
+        words += row.name;
     }
     return words;
 }
@@ -264,9 +256,9 @@ std::string BashCompletion() {
                     std::string key = path;
                     key.append(" ").append(name);
                     if (option.completion == Completion::ReportFormat) {
-                        choices[key] = ReportFormatWords();
+                        choices[key] = NameWords(ReportFormats());
                     } else if (option.completion == Completion::RuleList) {
-                        choices[key] = RuleWords();
+                        choices[key] = NameWords(BuiltinRules());
                     } else {
                         values[key] = Patterns(option.completion);
                     }
