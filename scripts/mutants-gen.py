@@ -36,6 +36,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -52,6 +53,8 @@ TABLE = os.path.join(REPO, "tests", "mutants.tsv")
 # mutant apart only where the mutant's own build (counted apart when it fails) or the tests of
 # --version and render already do.
 SKIPPED_TESTS = "^Readme\\.RecipesWorkAsWritten$"
+# The most one mutant's tests may take, all of them: far above a whole run's minute or two.
+CTEST_SECONDS = 600
 
 COMPARISONS = [(" == ", " != "), (" != ", " == "), (" < ", " <= "), (" <= ", " < "),
                (" > ", " >= "), (" >= ", " > "), (" && ", " || "), (" || ", " && ")]
@@ -226,6 +229,21 @@ def copy_tree(dest):
         shutil.copymode(source, target)
 
 
+def kill_session(sid):
+    """Kills every process of the session sid (a test may put its children in process groups
+    of their own, but not in another session without saying so)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[3]) == sid:  # after the name: state, ppid, pgrp, session
+                os.kill(int(entry), signal.SIGKILL)
+        except (OSError, IndexError, ValueError):
+            pass
+
+
 class Worker:
     def __init__(self, work, index, jobs):
         self.root = os.path.join(work, f"w{index}")
@@ -260,19 +278,32 @@ class Worker:
         """"" when every test passes, else the first that failed."""
         shutil.rmtree(self.home, ignore_errors=True)
         os.makedirs(self.home)
-        run = subprocess.run(["ctest", "--test-dir", self.build, "-j", str(self.jobs),
-                              "--stop-on-failure", "--timeout", "120", "--output-on-failure",
-                              "-E", SKIPPED_TESTS],
-                             env=dict(self.env, HOME=self.home), capture_output=True, text=True,
-                             errors="replace")
-        if run.returncode == 0:
+        # In a session of its own, so that whatever a mutant leaves running is killed with it: a
+        # korridon-map that a mutant sends into a loop outlives ctest's timeout of the test that
+        # started it, holding the pipe ctest waits on.
+        proc = subprocess.Popen(["ctest", "--test-dir", self.build, "-j", str(self.jobs),
+                                 "--stop-on-failure", "--timeout", "120", "--output-on-failure",
+                                 "-E", SKIPPED_TESTS],
+                                env=dict(self.env, HOME=self.home), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, errors="replace",
+                                start_new_session=True)
+        timed_out = False
+        try:
+            stdout, _ = proc.communicate(timeout=CTEST_SECONDS)
+        except subprocess.TimeoutExpired:
+            timed_out, stdout = True, ""
+        kill_session(proc.pid)
+        proc.wait()
+        if timed_out:
+            return "ctest: killed after %d s" % CTEST_SECONDS
+        if proc.returncode == 0:
             return ""
         m = re.search(r"Test +#\d+: (\S+) \.+\**(?:Failed|\*\*\*Failed|Subprocess|Timeout|"
-                      r"Exception|Not Run)", run.stdout)
+                      r"Exception|Not Run)", stdout)
         if m:
             return m.group(1)
-        m = re.search(r"\d+ - (\S+) \(", run.stdout)
-        return m.group(1) if m else "ctest " + run.stdout.strip().splitlines()[-1][:60]
+        m = re.search(r"\d+ - (\S+) \(", stdout)
+        return m.group(1) if m else "ctest " + (stdout.strip().splitlines() or [""])[-1][:60]
 
     def run(self, mutant):
         file, old, new, _ = mutant
