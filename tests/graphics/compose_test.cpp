@@ -186,6 +186,7 @@ const CutCase CUT_CASES[] = {
     {"last_frame_cut_at_the_right", 104, 16, 16, 16},
     {"wider_and_taller_sheet", 160, 24, 16, 16},
     {"smaller_frames", 112, 16, 8, 12},
+    {"cell_wide_frames_half_a_cell_high", 112, 32, 16, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sheets, ComposeCutTest, testing::ValuesIn(CUT_CASES),

@@ -299,8 +299,9 @@ TEST_F(TempDir, LoadThatCannotOpenChangesNothingAndCreatesNothing) {
     sheet.SelectFrame(1, 0);
     const uint8_t* pixels = sheet.m_pPixels.get();
     const std::string missing = m_dir + "/sprite.bmp";
-    for (const std::string& path : {missing, m_dir}) {
-        EXPECT_EQ(sheet.Load(path.c_str()), 1) << path;
+    // No path at all is refused like a path that leads to no file.
+    for (const char* path : {missing.c_str(), m_dir.c_str(), static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(sheet.Load(path), 1) << (path != nullptr ? path : "no path");
         EXPECT_EQ(sheet.m_pPixels.get(), pixels);
         EXPECT_EQ(sheet.m_nWidth, 4);
         EXPECT_EQ(sheet.m_nFrameOffset, 12);
