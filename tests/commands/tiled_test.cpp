@@ -521,6 +521,14 @@ std::vector<Refusal> Refusals() {
         },
         ":layers[2].objects: error: an object layer with objects");
     json(
+        "json: an image layer with an image",
+        [&](JsonParts& p) { p.extra = ",{\"type\":\"imagelayer\",\"image\":\"a.png\"}"; },
+        ":layers[1].image: error: an image layer with an image cannot become a level");
+    json(
+        "json: a group's layers that are no list",
+        [&](JsonParts& p) { p.extra = ",{\"type\":\"group\",\"layers\":{}}"; },
+        ":layers[1].layers: error: not a list");
+    json(
         "json: a string in the data", [&](JsonParts& p) { replace(p.data, "[0,", "[\"0\","); },
         ":layers[0].data[0]: error: layer data holds something other than gids");
     json(
@@ -635,6 +643,18 @@ std::vector<Refusal> Refusals() {
         "tmx: a negative tile count",
         [&](TmxParts& p) { replace(p.tileset, "tilecount=\"7\"", "tilecount=\"-7\""); },
         ":5: error: gid 4 at 1, 0 (x, y from 0, as Tiled shows them) maps to no kind");
+    {
+        // No tile count leaves no tiles, not even the first.
+        std::vector<uint32_t> first = gids;
+        first[0] = 1;
+        tmx(
+            "tmx: a tile count of 0",
+            [&](TmxParts& p) {
+                p.data = Csv(first);
+                replace(p.tileset, "tilecount=\"7\"", "tilecount=\"0\"");
+            },
+            ":5: error: gid 1 at 0, 0 (x, y from 0, as Tiled shows them) maps to no kind");
+    }
     tmx(
         "tmx: a negative width",
         [&](TmxParts& p) { replace(p.map, "width=\"26\"", "width=\"-26\""); },
@@ -692,6 +712,23 @@ std::vector<Refusal> Refusals() {
         p.data = Base64(packed);
         cases.push_back({"tmx: a byte after the stream", "m.tmx\n" + p.Text(),
                          ":5: error: bytes after the end of the compressed layer data"});
+    }
+    // A stream that stops short and one that is no stream, in each compression.
+    for (const std::string compression : {"zlib", "gzip", "zstd"}) {
+        const Bytes raw = LittleEndian(gids);
+        const Bytes whole =
+            compression == "zstd" ? Zstd(raw) : Deflate(raw, compression == "zlib" ? 15 : 31);
+        Bytes corrupt = whole;
+        corrupt[0] ^= 0xFF;  // the header's first byte
+        for (const auto& [packed, message] :
+             {std::pair{Bytes(whole.begin(), whole.begin() + whole.size() / 2),
+                        ":5: error: the compressed layer data ends early"},
+              std::pair{corrupt, ":5: error: the compressed layer data is corrupt"}}) {
+            TmxParts p = TmxFor(gids, csv);
+            p.dataAttributes = "encoding=\"base64\" compression=\"" + compression + "\"";
+            p.data = Base64(packed);
+            cases.push_back({"tmx: a broken stream", "m.tmx\n" + p.Text(), message});
+        }
     }
     // Columns worked out from the image: the margin counts on both sides, the spacing between.
     for (const char* image : {R"(width="111" height="16")", R"(width="113" height="18" margin="1")",
