@@ -90,6 +90,22 @@ TEST(PngReaderEdges, TheFileIsReadToItsEnd) {
     EXPECT_TRUE(picture.rgba.empty());
 }
 
+// A chunk type with a byte that is no letter is no chunk, even where its case bits would make it
+// an ancillary one the reader passes over: libpng refuses it.
+TEST(PngReaderEdges, AChunkTypeOfOtherThanLettersIsBroken) {
+    const Bytes whole = GreyPng(4, 4);
+    const size_t nHead = 8 + 25;  // the signature and IHDR
+    for (const char* type : {"a@bc", "a[bc", "a`bc", "a{bc", "1abc"}) {
+        Bytes png(whole.begin(), whole.begin() + nHead);
+        PutChunk(png, type, {1, 2, 3});
+        png.insert(png.end(), whole.begin() + nHead, whole.end());
+        RgbaPicture picture;
+        std::string error;
+        EXPECT_EQ(Read(png, picture, error), PngRead::BROKEN) << type;
+        EXPECT_NE(error.find(": invalid chunk type"), std::string::npos) << type << ": " << error;
+    }
+}
+
 // tRNS gives a palette picture its alpha: one channel of it, not a second one added.
 TEST(PngReaderEdges, APalettesTransparencyIsItsAlpha) {
     PngSpec spec;

@@ -118,6 +118,9 @@ TEST(ConfigFinder, ConfigThatCannotBeUsed) {
     EXPECT_EQ(only.PathInConfig("a/x.txt", 0), "../a/x.txt");
     EXPECT_FALSE(CConfigFinder(BUILT_IN, tree.Root()).UseOnly(tree.Path("gone.toml"), problem));
     EXPECT_EQ(problem.error.message, "cannot read: No such file or directory");
+    // A regular file whose reading fails (the process memory at address 0): the error is told.
+    EXPECT_FALSE(CConfigFinder(BUILT_IN, tree.Root()).UseOnly("/proc/self/mem", problem));
+    EXPECT_EQ(problem.error.message, "cannot read: Input/output error");
 }
 
 TEST(ConfigFinder, NotTakenFromAFolderOthersMayWrite) {

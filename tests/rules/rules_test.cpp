@@ -144,6 +144,8 @@ TEST(RuleConfig, RefusesWhatItCannotUseWhereItStands) {
          "'exactly' stands alone, without 'at-most'"},
         {rule + "type = \"count\"\nkinds = \"P\"\nat-least = 3\nat-most = 2\n", 6, 12,
          "'at-least' is more than 'at-most'"},
+        {rule + "type = \"count\"\nkinds = \"P\"\nat-least = 1\nat-most = 0\n", 6, 12,
+         "'at-least' is more than 'at-most'"},
         {"[[rule]]\nname = \"short-line\"\ntype = \"border\"\nkinds = \"#\"\nmessage = \"m\"\n", 2,
          8, "rule name 'short-line' is a built-in rule's"},
         {ONE_P + ONE_P, 8, 8, "rule name 'one-player' is taken by an earlier rule"},
@@ -153,6 +155,8 @@ TEST(RuleConfig, RefusesWhatItCannotUseWhereItStands) {
          "unknown severity 'fatal'"},
         {rule + "type = \"border\"\nkinds = \"#\"\nfiles = [\"/abs/*.txt\"]\n", 6, 10,
          "file pattern '/abs/*.txt' is absolute"},
+        {rule + "type = \"border\"\nkinds = \"#\"\nfiles = [\"" + std::string(1025, 'a') + "\"]\n",
+         6, 10, "a file pattern longer than 1024 bytes"},
         {"select = [\"one-playr\"]\n" + ONE_P, 1, 11, "unknown rule 'one-playr'"},
         {"[per-file-ignores]\n\"x.txt\" = [\"nope\"]\n", 2, 12, "unknown rule 'nope'"},
         {"rule = 3\n", 1, 8, "'rule' must be a list of tables"},
@@ -211,6 +215,14 @@ TEST(RuleConfig, BoundsOnSizeAndRules) {
     EXPECT_EQ(Read(rules).rules.size(), MAX_TEAM_RULES);
     rules += "[[rule]]\nname = \"last\"\ntype = \"border\"\nkinds = \"#\"\nmessage = \"m\"\n";
     EXPECT_NE(Refused(rules).message.find("more than 4096 rules"), std::string::npos);
+    // A file pattern of the most bytes is taken; one more is refused among the errors above.
+    const std::string longest(MAX_PATTERN_BYTES, 'a');
+    EXPECT_EQ(Read("[[rule]]\nname = \"r\"\ntype = \"border\"\nkinds = \"#\"\nmessage = \"m\"\n"
+                   "files = [\"" +
+                   longest + "\"]\n")
+                  .rules.at(0)
+                  .files.at(0),
+              longest);
     // Nesting that the parser would recurse through without end is refused, not followed.
     std::string deep(400000, 'a');
     for (size_t i = 1; i < deep.size(); i += 2) {
