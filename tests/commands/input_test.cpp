@@ -2,7 +2,11 @@
 // file keeps stay few however many problems it has, and running out of memory is exit 2.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +95,90 @@ TEST(Input, DevicesEndAtTheBound) {
     const ToolRun run = CheckOne(zero);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korridon-map: " + zero + TOO_LARGE);
+}
+
+// A terminal hands over one line a read: a short read is not the end, nor is the one after it.
+TEST(Input, TerminalsAreReadToTheirEnd) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        GTEST_SKIP() << "no terminal here: " << std::strerror(errno);
+    }
+    const std::string terminal = ptsname(master);
+    // Held open so that what is typed waits in the terminal until korridon-map reads it.
+    const int slave = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    const std::string typed = "PP\nCC\nWW\n\x04";  // three lines, then the end (Ctrl-D)
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadFileBytes(terminal.c_str(), bytes).Ok());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "PP\nCC\nWW\n");
+    close(slave);
+    close(master);
+}
+
+// A job put in the background while it reads its terminal: the terminal refuses the next read,
+// and that is an error, not the end of the input.
+TEST(Input, TerminalTakenAwayMidReadIsAnError) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        GTEST_SKIP() << "no terminal here: " << std::strerror(errno);
+    }
+    const std::string terminal = ptsname(master);
+    const int slave = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    auto waiting = [slave] {
+        int n = -1;
+        return ioctl(slave, TIOCINQ, &n) == 0 ? n : -1;
+    };
+    ASSERT_EQ(write(master, "PP\nCC\n", 6), 6);
+    while (waiting() < 6) {
+        usleep(1000);
+    }
+    int go[2];
+    int taken[2];
+    int result[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(taken), 0);
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        // A session of its own with the terminal as its controlling one, reading in the
+        // foreground; a job of the same session takes the foreground when the test says.
+        setsid();
+        signal(SIGTTIN, SIG_IGN);
+        const int controlling = open(terminal.c_str(), O_RDWR);
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            char c = 0;
+            const bool bGo = read(go[0], &c, 1) == 1 && tcsetpgrp(controlling, getpgrp()) == 0;
+            _exit(write(taken[1], &c, 1) == 1 && bGo ? 0 : 1);
+        }
+        std::vector<uint8_t> bytes;
+        const ReadOutcome outcome = ReadFileBytes(terminal.c_str(), bytes);
+        const int answer[2] = {static_cast<int>(outcome.result), outcome.nErrno};
+        _exit(write(result[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+    }
+    // Both lines read (the second after a short first read): the reader is past the reads that
+    // decide whether the input goes on.
+    while (waiting() != 0) {
+        usleep(1000);
+    }
+    char c = 'x';
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    ASSERT_EQ(read(taken[0], &c, 1), 1);
+    ASSERT_EQ(write(master, "WW\n", 3), 3);  // wakes a read waiting for it
+    int answer[2] = {-1, -1};
+    EXPECT_EQ(read(result[0], answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+    EXPECT_EQ(answer[0], static_cast<int>(ReadResult::SystemError));
+    EXPECT_EQ(answer[1], EIO);
+    int status = 0;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    for (const int fd : {go[0], go[1], taken[0], taken[1], result[0], result[1], slave, master}) {
+        close(fd);
+    }
 }
 
 // A file full of problems keeps the first MAX_DIAGNOSTICS_KEPT, counts the rest, says how many

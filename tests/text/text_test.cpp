@@ -27,6 +27,7 @@ TEST(TextCodec, JsonStringsStayValidWhateverTheBytes) {
         {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong '/'
         {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // a surrogate
         {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+        {"ab\x80", R"("ab\ufffd")"},                            // a stray byte after ASCII
     };
     for (const Case& c : cases) {
         std::string out;
@@ -71,6 +72,7 @@ TEST(TextCodec, PathsRelativeToTheWorkingFolder) {
         {"/tmp/a.txt", "/tmp/a.txt", false},
         {"/work/repository/a.txt", "/work/repository/a.txt", false},
         {"-rf.txt", "-rf.txt", true},
+        {"../..", "/", false},
     };
     for (const Case& c : cases) {
         bool bInside = false;
@@ -96,6 +98,11 @@ TEST(TextCodec, Utf8CheckedAndRepaired) {
         {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
         {"\xF4\x90\x80\x80x", false,
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // past U+10FFFF
+        {"\xF0\x90"
+         "A\x80",
+         false,
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "A\xEF\xBF\xBD"},  // a four-byte start, its third byte not
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsUtf8(c.bytes), c.bUtf8) << c.bytes;
