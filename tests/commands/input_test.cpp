@@ -130,10 +130,15 @@ TEST(Input, TerminalTakenAwayMidReadIsAnError) {
         int n = -1;
         return ioctl(slave, TIOCINQ, &n) == 0 ? n : -1;
     };
+    // Every wait has a bound, and every child an alarm: whatever goes wrong, the test ends.
+    auto waitFor = [&](auto done) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
+            usleep(1000);
+        }
+        return done();
+    };
     ASSERT_EQ(write(master, "PP\nCC\n", 6), 6);
-    while (waiting() < 6) {
-        usleep(1000);
-    }
+    ASSERT_TRUE(waitFor([&] { return waiting() == 6; }));
     int go[2];
     int taken[2];
     int result[2];
@@ -145,11 +150,13 @@ TEST(Input, TerminalTakenAwayMidReadIsAnError) {
     if (reader == 0) {
         // A session of its own with the terminal as its controlling one, reading in the
         // foreground; a job of the same session takes the foreground when the test says.
+        alarm(20);
         setsid();
         signal(SIGTTIN, SIG_IGN);
         const int controlling = open(terminal.c_str(), O_RDWR);
         const pid_t job = fork();
         if (job == 0) {
+            alarm(20);
             setpgid(0, 0);
             signal(SIGTTOU, SIG_IGN);
             char c = 0;
@@ -161,10 +168,16 @@ TEST(Input, TerminalTakenAwayMidReadIsAnError) {
         const int answer[2] = {static_cast<int>(outcome.result), outcome.nErrno};
         _exit(write(result[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
     }
+    // The write ends are the children's alone, so that a child that dies ends the read of them.
+    close(go[0]);
+    close(taken[1]);
+    close(result[1]);
     // Both lines read (the second after a short first read): the reader is past the reads that
     // decide whether the input goes on.
-    while (waiting() != 0) {
-        usleep(1000);
+    if (!waitFor([&] { return waiting() == 0; })) {
+        kill(reader, SIGKILL);
+        waitpid(reader, nullptr, 0);
+        FAIL() << "the reader did not read the two lines";
     }
     char c = 'x';
     ASSERT_EQ(write(go[1], &c, 1), 1);
@@ -176,7 +189,7 @@ TEST(Input, TerminalTakenAwayMidReadIsAnError) {
     EXPECT_EQ(answer[1], EIO);
     int status = 0;
     EXPECT_EQ(waitpid(reader, &status, 0), reader);
-    for (const int fd : {go[0], go[1], taken[0], taken[1], result[0], result[1], slave, master}) {
+    for (const int fd : {go[1], taken[0], result[0], slave, master}) {
         close(fd);
     }
 }
