@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>  // PATH_MAX
 #include <cstring>
 #include <string>
 #include <utility>
@@ -55,8 +56,10 @@ bool IsPlanted(int dir, const struct stat& st) {
 
 namespace {
 
-int ReadLink(int linkFd, off_t sizeHint, std::string& text) {
-    text.assign(static_cast<size_t>(sizeHint > 0 ? sizeHint : 4096) + 1, '\0');
+// A link's size is no bound for its text: a magic link of /proc tells 64, or 0, whatever its
+// text. A text that fills PATH_MAX is one the kernel would not follow either.
+int ReadLink(int linkFd, std::string& text) {
+    text.assign(PATH_MAX, '\0');
     // The link itself, by its descriptor: the very link that was checked.
     const ssize_t n = readlinkat(linkFd, "", text.data(), text.size());
     if (n < 0) {
@@ -197,7 +200,7 @@ class CWalk {
             }
         }
         std::string text;
-        if (const int err = ReadLink(link, st.st_size, text); err != 0) {
+        if (const int err = ReadLink(link, text); err != 0) {
             return err;
         }
         m_text = text + m_text.substr(m_pos);

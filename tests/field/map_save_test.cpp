@@ -52,10 +52,13 @@ TEST_F(SaveMapFileTest, TargetsThatAreNoRegularFileAreRefused) {
     EXPECT_EQ(SaveMapFile(Path("pipe").c_str(), SampleField()), ErrnoOutcome(EINVAL));
     EXPECT_EQ(SaveMapFile(Path("folder").c_str(), SampleField()), ErrnoOutcome(EISDIR));
     EXPECT_EQ(SaveMapFile("", SampleField()), ErrnoOutcome(ENOENT));
+    // A link to the root, which is a folder as any other (and is refused before it is opened).
+    ASSERT_EQ(symlink("/", Path("root").c_str()), 0);
+    EXPECT_EQ(SaveMapFile(Path("root").c_str(), SampleField()), ErrnoOutcome(EISDIR));
     struct stat st {};
     ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"folder", "pipe"}));
+    EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"folder", "pipe", "root"}));
 }
 
 // A folder that refuses new files, for root too: a read-only mount, where the old file is

@@ -353,7 +353,7 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     const std::string own = m_dir + "/own.txt";  // root's link to the shared folder's file
-    enum Kind { REGULAR, FIFO, DEVICE, BLOCK_DEVICE };
+    enum Kind { REGULAR, FIFO, DEVICE, BLOCK_DEVICE, SOCKET };
     const struct {
         const char* szName;
         std::string folder;
@@ -375,6 +375,8 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
         {"the folder owner's file in another's folder", nobodys, REGULAR, NOBODY, 0, false, false},
         {"another user's file in a folder that is not sticky", open, REGULAR, NOBODY, 0, false,
          false},
+        // No file to write, whoever's it is: refused as what it is, not as planted.
+        {"another user's socket", m_shared, SOCKET, NOBODY, 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -400,6 +402,9 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
                     continue;
                 }
                 break;
+            case SOCKET:
+                bMade = mknod(out.c_str(), S_IFSOCK | 0666, 0) == 0;
+                break;
         }
         ASSERT_TRUE(bMade);
         ASSERT_EQ(lchown(out.c_str(), c.owner, NOGROUP), 0);
@@ -416,7 +421,7 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
         const std::string path = c.bThroughLink ? own : out;
         const int err = As(c.writer, [&] {
             const int e = Write(path, NEW, rules);
-            return e == WRITE_PLANTED ? 100 : e == 0 ? 0 : 1;
+            return e == WRITE_PLANTED ? 100 : e == 0 ? 0 : e == EINVAL ? 2 : 1;
         });
         struct stat after {};
         ASSERT_EQ(lstat(out.c_str(), &after), 0);
@@ -433,6 +438,9 @@ TEST_F(WriteFileTest, WhatAnotherUserPutUnderTheNameInASharedFolderIsRefused) {
                 char byte = 0;
                 EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
             }
+        } else if (c.kind == SOCKET) {
+            EXPECT_EQ(err, 2);
+            EXPECT_EQ(after.st_ino, before.st_ino);
         } else {
             EXPECT_EQ(err, 0);
             EXPECT_EQ(ReadWholeFile(out), NEW);
@@ -843,6 +851,25 @@ TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporar
 }
 
 std::string g_appearing;  // made by another writer at the rename, when set
+std::string g_closing;    // a folder made append-only at the rename, when set
+
+// Sets or clears a flag of the folder (immutable, append-only); false where the file system or
+// the user cannot.
+bool SetFolderFlag(const std::string& folder, int flag, bool bOn) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool bDone =
+        fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags = bOn ? flags | flag : flags & ~flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return bDone;
+}
+
+bool SetImmutable(const std::string& folder, bool bOn) {
+    return SetFolderFlag(folder, FS_IMMUTABLE_FL, bOn);
+}
 
 int NoUnnamedFiles(SaveStep step) {
     if (step == SaveStep::CreateUnnamed) {
@@ -850,6 +877,9 @@ int NoUnnamedFiles(SaveStep step) {
     }
     if (step == SaveStep::Replace && !g_appearing.empty()) {
         EXPECT_TRUE(WriteWholeFile(g_appearing, THEIRS));
+    }
+    if (step == SaveStep::Replace && !g_closing.empty()) {
+        EXPECT_TRUE(SetFolderFlag(g_closing, FS_APPEND_FL, true));
     }
     return 0;
 }
@@ -867,6 +897,51 @@ TEST_F(WriteFileTest, WithoutUnnamedFilesANewFileIsRenamedInOnlyWhereNoneCameMea
     EXPECT_EQ(Write(out, NEW), EEXIST);
     EXPECT_EQ(ReadWholeFile(out), THEIRS);
     EXPECT_EQ(Entries(m_dir), (std::set<std::string>{"out.txt", "secret.txt", "shared"}));
+    g_appearing.clear();
+
+    // A folder that takes new names but lets none go (append-only) at the rename: the refusal
+    // is reported, and the temporary is not linked in under the name instead.
+    const std::string folder = m_dir + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (!SetFolderFlag(folder, FS_APPEND_FL, true) || !SetFolderFlag(folder, FS_APPEND_FL, false)) {
+        GTEST_SKIP() << "no append-only folders here: " << std::strerror(errno);
+    }
+    g_closing = folder;
+    const int err = Write(folder + "/out.txt", NEW);
+    g_closing.clear();
+    ASSERT_TRUE(SetFolderFlag(folder, FS_APPEND_FL, false));
+    EXPECT_EQ(err, EPERM);
+    for (const std::string& name : Entries(folder)) {
+        EXPECT_NE(name, "out.txt");
+    }
+}
+
+int g_lookUpFolderMode = -1;  // the mode the folder has at the lookup, when set
+std::string g_lookUpFolder;
+
+// Takes the right to search the folder away for the lookup alone.
+int NoSearchAtTheLookUp(SaveStep step) {
+    if (g_lookUpFolderMode >= 0) {
+        chmod(g_lookUpFolder.c_str(), step == SaveStep::LookUp ? g_lookUpFolderMode : 0777);
+    }
+    return 0;
+}
+
+// A name that cannot be looked at is reported, and never taken for a free one, though the folder
+// would take a new file a step later.
+TEST_F(WriteFileTest, ANameThatCannotBeLookedAtIsNotTakenForAFreeOne) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "nobody's side needs root to become nobody";
+    }
+    g_lookUpFolder = m_dir + "/nobodys";
+    ASSERT_EQ(mkdir(g_lookUpFolder.c_str(), 0777), 0);
+    ASSERT_EQ(chown(g_lookUpFolder.c_str(), NOBODY, NOGROUP), 0);
+    g_lookUpFolderMode = 0666;
+    SetSaveStepHook(NoSearchAtTheLookUp);
+    EXPECT_EQ(AsNobody([&] { return Write(g_lookUpFolder + "/out.txt", NEW); }), EACCES);
+    g_lookUpFolderMode = -1;
+    ASSERT_EQ(chmod(g_lookUpFolder.c_str(), 0777), 0);
+    EXPECT_EQ(Entries(g_lookUpFolder), std::set<std::string>{});
 }
 
 // A set-group-ID file of a group its writer is not in (given by a set-group-ID folder): the
@@ -978,6 +1053,16 @@ TEST_F(WriteFileTest, InputsAndSpecialFilesAreNeverReplaced) {
     EXPECT_EQ(Write("/proc/self/fd/" + std::to_string(held), NEW), WRITE_FILE_CHANGED);
     EXPECT_EQ(ReadWholeFile(gone + " (deleted)"), THEIRS);
     close(held);
+
+    // A descriptor's magic link tells a size of 64 whatever its text: a longer path is read
+    // whole, and the file it names is the one written.
+    const std::string deep = m_dir + "/" + std::string(100, 'd') + ".txt";
+    ASSERT_TRUE(WriteWholeFile(deep, OLD));
+    const int open = ::open(deep.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(Write("/proc/self/fd/" + std::to_string(open), NEW), 0);
+    close(open);
+    EXPECT_EQ(ReadWholeFile(deep), NEW);
 }
 
 // bNoLink: the last name must be the file itself. A link there, leading to a file or nowhere, is
@@ -1062,19 +1147,6 @@ TEST_F(WriteFileTest, AnInPlaceRewriteWithoutMemoryForTheOldBytesLeavesTheFile) 
     EXPECT_TRUE(ReadWholeFile(out) == old) << "the file was changed";
     EXPECT_EQ(Entries(m_dir),
               (std::set<std::string>{"big.txt", "second-link.txt", "secret.txt", "shared"}));
-}
-
-// Sets or clears the folder's immutable flag; false where the file system or the user cannot.
-bool SetImmutable(const std::string& folder, bool bOn) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    const bool bDone = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                       (flags = bOn ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                        ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0) {
-        close(fd);
-    }
-    return bDone;
 }
 
 // The folder stops taking names just as the new file is to get one: the reason is the
