@@ -21,7 +21,9 @@ window-manager tests, the transcripts and the ctest-only scripts among them, all
 SKIPPED_TESTS names, which says why), stopping at the
 first failure. A mutant that does not build is counted apart: it is no fault a user could meet.
 A surviving mutant that is a row of tests/mutants.tsv marked "equivalent: WHY" counts as
-equivalent, one marked "unreachable: WHY" (it differs only where the system fails in a way no test
+equivalent, one marked "sanitizer: WHY" as killed (only the test command's AddressSanitizer build
+or its fuzzers catch it, an overread that the build of a mutant run lets pass), one marked
+"unreachable: WHY" (it differs only where the system fails in a way no test
 can arrange for that call: fstat on an open descriptor, a malloc inside the C library) as
 unreachable; both are left out of the rate. The kill rate is killed / (killed + survived), by room; the survivors are printed as
 table rows, ready to be closed by a test or written down as equivalent. Exit status 1 when one
@@ -398,7 +400,11 @@ def main():
             result, by = w.run(sample[i])
             file, old, new, fault = sample[i]
             mark = table.get((file, old, new))
-            if result == "survived" and mark:
+            if result == "survived" and mark.startswith("sanitizer: "):
+                # Killed where the test command builds with the sanitizers or fuzzes, which a
+                # mutant run does not.
+                result, by = "killed", "the sanitizer or fuzz build, by the table"
+            elif result == "survived" and mark:
                 result = mark.split(":")[0]
             with lock:
                 results[i] = (result, by)

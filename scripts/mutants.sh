@@ -25,8 +25,9 @@ jobs=${KORRIDON_JOBS:-4}
 table=$repo/tests/mutants.tsv
 
 # The table's rows, checked against the code: FILE, TEXT, REPLACEMENT, FAULT and optionally
-# "equivalent: WHY" (no test can tell it from the code) or "unreachable: WHY" (it differs only
-# where the system fails in a way no test can arrange for that call), tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
+# "equivalent: WHY" (no test can tell it from the code), "unreachable: WHY" (it differs only
+# where the system fails in a way no test can arrange for that call) or "sanitizer: WHY" (only the
+# test command's AddressSanitizer build or its fuzzers catch it; counted killed), tab-separated. In TEXT and REPLACEMENT, \t stands for a tab and \n for a
 # line end. Handed on as NUL-ended fields, five a row.
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
@@ -47,8 +48,10 @@ for n, line in enumerate(open(table, encoding="utf-8"), 1):
               file=sys.stderr)
         bad += 1
         continue
-    if len(fields) == 5 and not fields[4].startswith(("equivalent: ", "unreachable: ")):
-        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: ' or 'unreachable: '",
+    if len(fields) == 5 and not fields[4].startswith(("equivalent: ", "unreachable: ",
+                                                      "sanitizer: ")):
+        print(f"mutants.tsv:{n}: the fifth field must begin 'equivalent: ', 'unreachable: ' "
+              "or 'sanitizer: '",
               file=sys.stderr)
         bad += 1
         continue
@@ -160,7 +163,12 @@ open(path, "w", encoding="utf-8").write(text.replace(os.environ["FROM"], os.envi
     if [[ -n $by ]]; then
         result=killed
         killed=$((killed + 1))
-        [[ -n $mark ]] && result="killed, but marked ${mark%%:*}"
+        [[ -n $mark && $mark != sanitizer:* ]] && result="killed, but marked ${mark%%:*}"
+    elif [[ $mark == sanitizer:* ]]; then
+        # Killed by the test command's AddressSanitizer build or its fuzzers, not built here.
+        result=killed
+        by="(the sanitizer or fuzz build)"
+        killed=$((killed + 1))
     elif [[ -n $mark ]]; then
         result=${mark%%:*}
         equivalent=$((equivalent + 1))
