@@ -15,6 +15,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -627,6 +631,31 @@ TEST_F(QtWindowTest, SaveDialogOffersTheLastPath) {
     EXPECT_EQ(std::filesystem::file_size(last, ec), MAP_FILE_BYTES);
 }
 
+// With no path chosen yet, a dialog opens in the folder the last one was left in.
+TEST_F(QtWindowTest, WithoutAPathTheDialogOpensWhereTheLastOneWasLeft) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const std::filesystem::path folder = dir.Path() / "maps";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    QString shownFolder;
+    for (int i = 0; i < 2; ++i) {
+        OnNextModal([&](QWidget* pModal) {
+            auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+            if (pDialog == nullptr) {
+                pModal->close();
+                return;
+            }
+            if (i == 0) {
+                pDialog->setDirectory(QString::fromStdString(folder.string()));
+            }
+            shownFolder = pDialog->directory().absolutePath();
+            pDialog->reject();
+        });
+        ASSERT_TRUE(Trigger(IDM_OPEN_MAP));
+    }
+    EXPECT_EQ(shownFolder.toStdString(), folder.string());
+    EXPECT_STREQ(Wnd().m_szPath, "");
+}
+
 // A paint that puts more images than the two the editor does: the last one takes the second's
 // place, and shows where it was put, not covered by the background.
 TEST(QtClientView, AThirdImageOfAPaintShows) {
@@ -665,6 +694,99 @@ TEST(QtClientView, AThirdImageOfAPaintShows) {
         const QRgb colour = qRgb(30 + 60 * n, 200 - 50 * n, 10 + 40 * n);
         EXPECT_EQ(shot.pixel(16 * i, 0), colour);
         EXPECT_EQ(shot.pixel(16 * i + 7, 7), colour);
+    }
+}
+
+// A view that puts one 8x8 image at the top left of its 48x16 area, and one too large for any
+// picture to hold, which shows nothing and leaves its place to the background.
+struct OneImageView : ::testing::Test {
+    static void SetUpTestSuite() { QtApp(); }
+    CQtWindow window{WindowSpec{"t", "m", {}, 48, 16}};
+    struct Target : MessageTarget {
+        CQtWindow* pWindow = nullptr;
+        std::vector<uint8_t> bits = Bits();
+        bool OnWindowMessage(const WindowMessage& message, int32_t&) override {
+            if (message.nMessage == WM_PAINT) {
+                pWindow->PutImage(0, 0, 8, 8, bits.data());
+                pWindow->PutImage(0, 8, 1 << 27, 1, bits.data());
+            }
+            return true;
+        }
+        // Grey with a lighter right column, so that a shift shows.
+        static std::vector<uint8_t> Bits() {
+            std::vector<uint8_t> bits(8 * 8 * 3, 0x50);
+            for (size_t row = 0; row < 8; ++row) {
+                std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(row * 24 + 21), 3, 0x90);
+            }
+            return bits;
+        }
+    } target;
+    const QRgb magenta = qRgb(255, 0, 255);
+    void SetUp() override {
+        target.pWindow = &window;
+        window.SetTarget(&target);
+    }
+    void TearDown() override { window.SetTarget(nullptr); }
+    QRgb Background() {
+        return window.View()->palette().brush(window.View()->backgroundRole()).color().rgb();
+    }
+};
+
+// Every new picture the view is rendered into gets the background, a new one made in the place
+// of the last one too.
+TEST_F(OneImageView, EachNewPictureGetsTheBackground) {
+    ASSERT_NE(Background(), magenta);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        QPixmap picture(48, 16);
+        picture.fill(magenta);
+        window.View()->render(&picture);
+        const QImage shot = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot.pixel(0, 0), qRgb(0x50, 0x50, 0x50));
+        EXPECT_EQ(shot.pixel(30, 4), Background());
+        EXPECT_EQ(shot.pixel(4, 8), Background()) << "where the too large image was put";
+    }
+    // A recording of the paint, as for a printer, holds the background every time as well.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        QPicture recording;
+        window.View()->render(&recording);
+        QImage played(48, 16, QImage::Format_RGB32);
+        played.fill(magenta);
+        QPainter painter(&played);
+        painter.drawPicture(0, 0, recording);
+        painter.end();
+        EXPECT_EQ(played.pixel(30, 4), Background());
+        EXPECT_EQ(played.pixel(4, 4), qRgb(0x50, 0x50, 0x50));
+    }
+}
+
+// Rendered through a painter that composes under what is there, or shifted by part of a pixel:
+// the images are drawn as the painter draws, not copied in.
+TEST_F(OneImageView, APaintersModeAndOffsetAreKept) {
+    {
+        QImage picture(48, 16, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(magenta);
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        window.View()->render(&painter);
+        painter.end();
+        EXPECT_EQ(picture.pixel(4, 4), magenta) << "drawn under an opaque picture";
+    }
+    // A part of a pixel is rounded as the painter rounds it: the image lands where a whole pixel
+    // offset would put it.
+    auto rendered = [&](qreal dx) {
+        QImage picture(48, 16, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(magenta);
+        QPainter painter(&picture);
+        painter.translate(dx, 0);
+        window.View()->render(&painter);
+        painter.end();
+        return picture;
+    };
+    for (const qreal dx : {8.25, 8.75, -0.25, -0.75, 2.4}) {
+        SCOPED_TRACE(dx);
+        EXPECT_EQ(rendered(dx), rendered(std::round(dx)));
     }
 }
 
