@@ -1,10 +1,14 @@
 // korridon-map's command line beyond single options: an option given twice, --version beside a
 // command, and the help of a group of commands.
 
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include "command.h"
@@ -144,6 +148,33 @@ TEST(CommandLineWords, CheckReadsAFileNamedLikeACommand) {
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("render:1:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("3 files checked, 2 clean, "), std::string::npos) << run.out;
+}
+
+// A signal that arrives while git is still running leaves its words whole: a git on PATH that
+// answers late, and a timer that interrupts the wait for it every millisecond.
+TEST(CommandLineSignals, GitsWordsAreReadThroughInterruptions) {
+    ScratchFolder folder;
+    const std::string git = folder.Write(
+        "git", B("#!/bin/sh\nsleep 0.3\necho 'fatal: not a git repository' >&2\nexit 128\n"));
+    ASSERT_EQ(chmod(git.c_str(), 0755), 0);
+    const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    ASSERT_EQ(setenv("PATH", (folder.Path("") + ":" + path).c_str(), 1), 0);
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    action.sa_flags = SA_RESTART;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGALRM, &action, &before), 0);
+    const itimerval every = {{0, 1000}, {0, 1000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    const ToolRun run = RunTool({"setup-git"});
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "korridon-map: setup-git: not in a git work tree, nothing written "
+              "(fatal: not a git repository)\n");
 }
 
 }  // namespace

@@ -418,6 +418,10 @@ TEST_F(GitTest, SetupGitWritesTheDocumentedLinesOnce) {
             << m_out.substr(0, 300);
         EXPECT_EQ(ReadWholeFile(m_repo + "/.git/config"), config);
     }
+    // One longer than a pipe holds, while git says nothing on stderr: read as it comes.
+    ASSERT_EQ(Git({"config", "diff.korridon.command", std::string(70000, 'x')}), 0);
+    ASSERT_EQ(SetupGit(), 0) << m_err;
+    EXPECT_EQ(ReadWholeFile(m_repo + "/.git/config"), config);
 }
 
 // Whatever refuses or fails, the .gitattributes and the config are as they were, and nothing is
@@ -435,6 +439,17 @@ TEST_F(GitTest, SetupGitRefusesAndLeavesBothFilesAsTheyWere) {
     EXPECT_NE(m_err.find("korridon-map: setup-git: not in a git work tree, nothing written"),
               std::string::npos)
         << m_err;
+    // No git on PATH: the words of the failed start are git's own.
+    {
+        const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+        ASSERT_EQ(setenv("PATH", m_folder.Path("no-repo").c_str(), 1), 0);
+        const int status = SetupGit();
+        ASSERT_EQ(setenv("PATH", path.c_str(), 1), 0);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(m_err,
+                  "korridon-map: setup-git: not in a git work tree, nothing written "
+                  "(git: No such file or directory)\n");
+    }
     // Blanks, and the first bytes that make a line something other than a pattern.
     for (const char* pattern : {"has space", "#*.txt", "!*.txt", "\"*.txt\"", "[attr]levels"}) {
         EXPECT_EQ(SetupGit({pattern}), 2) << pattern;

@@ -118,6 +118,17 @@ TEST_F(MergeTest, SidesThatCannotBeMergedLeaveOursAsItWas) {
     const Bytes oursBefore = ScratchFolder::Read(m_options.ours);
     const Bytes cut = WrittenBytes(SampleField(), "\n");
 
+    // The picture on standard output, where the level would go: a usage error before any read.
+    MergeOptions toStdout = m_options;
+    toStdout.png = "-";
+    const ToolRun refused = Merge(toStdout);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "korridon-map merge: --png needs a file name: standard output carries "
+              "the cell lines (try 'korridon-map merge --help')\n");
+    EXPECT_EQ(ScratchFolder::Read(m_options.ours), oursBefore);
+
     struct Case {
         const char* what;
         std::string MergeOptions::*side;

@@ -14,6 +14,7 @@
 
 #include "bmp_builder.h"
 #include "case_names.h"
+#include "failing_new.h"
 #include "measured_run.h"
 #include "png_builder.h"
 #include "png_reader.h"
@@ -476,6 +477,18 @@ TEST(SheetConvertFiles, WritesTheBmpToStandardOutput) {
     ASSERT_EQ(run.out.size(), 54U + 16 * 336);
     EXPECT_EQ(run.out.substr(0, 2), "BM");
     EXPECT_EQ(static_cast<uint8_t>(run.out[28]), 24);
+}
+
+// No memory for the decoded picture (1120 x 160, 700 KiB): the PNG is named, exit 2.
+TEST(SheetConvertFiles, NoMemoryForThePictureIsExitTwo) {
+    ScratchFolder folder;
+    const std::string input = folder.Write("in.png", MakePng(Png(PNG_RGB, 8, 1120, 160)));
+    g_nFailAllocationsFrom = 700000;
+    const ToolRun run = Convert(input, folder.Path("out.bmp"));
+    g_nFailAllocationsFrom = SIZE_MAX;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korridon-map: " + input + ": cannot read: out of memory\n");
+    EXPECT_NE(access(folder.Path("out.bmp").c_str(), F_OK), 0);
 }
 
 // A chunk put in just before IEND, the last 12 bytes of every fixture.

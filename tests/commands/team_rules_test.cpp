@@ -3,6 +3,8 @@
 // cannot be used, and levels that are never written.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 
 #include "team_rules.h"
 #include "tool_test_support.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -116,6 +119,32 @@ TEST(TeamRules, FindingsWhereTheyBreakAndTheExitStatusBySeverity) {
     EXPECT_NE(run.out.find("levels/good.txt: note: 238 more diagnostics not shown (the first "
                            "100 are) [not-shown]\n1 file checked, 0 clean, 338 diagnostics\n"),
               std::string::npos);
+}
+
+// A working folder whose name is longer than PATH_MAX, below the config.
+TEST(TeamRules, AWorkingFolderBeyondPathMax) {
+    ScratchFolder folder;
+    folder.Write("korridon.toml", B(CONFIG));
+    const InFolder in(folder.Root());
+    const std::string step(200, 'd');
+    int nSteps = 0;
+    for (; nSteps < 25; ++nSteps) {
+        ASSERT_EQ(mkdir(step.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+    const Bytes level = Level({{1, 1, 'P'}, {5, 2, 'P'}});
+    ASSERT_TRUE(WriteWholeFile("bad.txt", std::string(level.begin(), level.end())));
+    const ToolRun run = RunTool({"check", "bad.txt"});
+    unlink("bad.txt");
+    for (; nSteps > 0; --nSteps) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(step.c_str()), 0);
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "bad.txt:3:6: error: exactly one P [one-player]\n"
+              "1 file checked, 0 clean, 1 diagnostic\n");
 }
 
 TEST(TeamRules, SelectIgnoreAndPatterns) {

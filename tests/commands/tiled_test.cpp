@@ -1,6 +1,7 @@
 // korridon-map export and import run in-process: the round trip in both formats, every layer
 // encoding Tiled writes, external tilesets, and each map that cannot become a level.
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1081,6 +1082,16 @@ TEST(TiledImport, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
     run = Import(folder.Path("m.txt"), folder.Path("out.txt"));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("neither TMX"), std::string::npos);
+    // A regular file whose size says 0 is read to its end: this thread's name in /proc, "{}".
+    char name[17] = {};
+    ASSERT_EQ(prctl(PR_GET_NAME, name), 0);
+    ASSERT_EQ(prctl(PR_SET_NAME, "{}"), 0);
+    ASSERT_EQ(symlink("/proc/self/comm", folder.Path("comm.json").c_str()), 0);
+    run = Import(folder.Path("comm.json"), folder.Path("out.txt"));
+    prctl(PR_SET_NAME, name);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, folder.Path("comm.json") + ": error: 'width' is missing\nkorridon-map: " +
+                           folder.Path("comm.json") + ": not imported; nothing written\n");
     EXPECT_FALSE(Exists(folder.Path("out.txt")));
 }
 
