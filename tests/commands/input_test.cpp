@@ -97,35 +97,55 @@ TEST(Input, DevicesEndAtTheBound) {
     EXPECT_EQ(run.err, "korridon-map: " + zero + TOO_LARGE);
 }
 
+// A pseudo-terminal, its other end held open so that what is typed waits in it until it is read.
+struct PseudoTerminal {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    // False where the machine has no pseudo-terminals.
+    bool Open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            return false;
+        }
+        path = ptsname(master);
+        slave = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        return slave >= 0;
+    }
+    ~PseudoTerminal() {
+        for (const int fd : {slave, master}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+};
+
 // A terminal hands over one line a read: a short read is not the end, nor is the one after it.
 TEST(Input, TerminalsAreReadToTheirEnd) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    PseudoTerminal pty;
+    if (!pty.Open()) {
         GTEST_SKIP() << "no terminal here: " << std::strerror(errno);
     }
-    const std::string terminal = ptsname(master);
-    // Held open so that what is typed waits in the terminal until korridon-map reads it.
-    const int slave = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(slave, 0);
+    const int master = pty.master;
+    const std::string& terminal = pty.path;
     const std::string typed = "PP\nCC\nWW\n\x04";  // three lines, then the end (Ctrl-D)
     ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(ReadFileBytes(terminal.c_str(), bytes).Ok());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "PP\nCC\nWW\n");
-    close(slave);
-    close(master);
 }
 
 // A job put in the background while it reads its terminal: the terminal refuses the next read,
 // and that is an error, not the end of the input.
 TEST(Input, TerminalTakenAwayMidReadIsAnError) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    PseudoTerminal pty;
+    if (!pty.Open()) {
         GTEST_SKIP() << "no terminal here: " << std::strerror(errno);
     }
-    const std::string terminal = ptsname(master);
-    const int slave = open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(slave, 0);
+    const int master = pty.master;
+    const int slave = pty.slave;
+    const std::string& terminal = pty.path;
     auto waiting = [slave] {
         int n = -1;
         return ioctl(slave, TIOCINQ, &n) == 0 ? n : -1;
@@ -189,7 +209,7 @@ TEST(Input, TerminalTakenAwayMidReadIsAnError) {
     EXPECT_EQ(answer[1], EIO);
     int status = 0;
     EXPECT_EQ(waitpid(reader, &status, 0), reader);
-    for (const int fd : {go[1], taken[0], result[0], slave, master}) {
+    for (const int fd : {go[1], taken[0], result[0]}) {
         close(fd);
     }
 }
