@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "png_builder.h"
 #include "png_test_support.h"
 #include "tool_test_support.h"
@@ -218,22 +219,6 @@ TEST_F(OutputFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-// Runs fn in a child that is the user nobody with no groups; the child's exit status, or -1.
-int AsNobody(const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const gid_t nogroup = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(nogroup, nogroup, nogroup) != 0 ||
-            setresuid(65534, 65534, 65534) != 0) {
-            _exit(200);
-        }
-        _exit(fn());
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                           : -1;
-}
-
 // A file the user may not write is refused by every command alike, and one without write bits
 // is refused for root too.
 TEST_F(OutputFiles, AFileWithoutWritePermissionIsRefusedByEveryCommand) {
@@ -262,7 +247,8 @@ TEST_F(OutputFiles, AFileWithoutWritePermissionIsRefusedByEveryCommand) {
                            ? 0
                            : 1;
             };
-            EXPECT_EQ(bRoot ? run() : AsNobody(run), 0) << (bRoot ? "root" : "nobody");
+            EXPECT_EQ(bRoot ? run() : ExitStatusAsOrdinaryUser(run), 0)
+                << (bRoot ? "root" : "nobody");
             EXPECT_EQ(ScratchFolder::Read(out), old);
             EXPECT_EQ(Names(shared), std::set<std::string>{OutName(c)});
             std::filesystem::remove(out);
@@ -293,7 +279,9 @@ TEST_F(OutputFiles, AnotherUsersLinkOrFileInASharedFolderIsRefusedByEveryCommand
     const std::string priv = m_folder.Path("private");
     ASSERT_EQ(mkdir(priv.c_str(), 0700), 0);
     const std::string sub = shared + "/sub";
-    ASSERT_EQ(AsNobody([&] { return symlink(priv.c_str(), sub.c_str()) == 0 ? 0 : 1; }), 0);
+    ASSERT_EQ(
+        ExitStatusAsOrdinaryUser([&] { return symlink(priv.c_str(), sub.c_str()) == 0 ? 0 : 1; }),
+        0);
     const Bytes old = WrittenBytes(SampleField(), "\r");  // one that normalize would change
     std::vector<Command> commands = Commands();
     commands.push_back({"normalize", {"normalize"}});
@@ -326,7 +314,7 @@ TEST_F(OutputFiles, AnotherUsersLinkOrFileInASharedFolderIsRefusedByEveryCommand
                 m_folder.Write("private/" + name, old);
                 ASSERT_EQ(chmod(roots.c_str(), 0600), 0);
             }
-            ASSERT_EQ(AsNobody([&] {
+            ASSERT_EQ(ExitStatusAsOrdinaryUser([&] {
                           if (k.planted == FILE) {
                               return PutFile(k.out, old) ? chmod(k.out.c_str(), 0666) : 1;
                           }

@@ -11,10 +11,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 constexpr uid_t ORDINARY_UID = 65534;
 constexpr gid_t ORDINARY_GID = 65534;
+
+// Runs fn in a child that has dropped to the ordinary user with no groups; the child's exit status
+// (fn's answer, or 200 where the ids could not be dropped), or -1 when it did not exit.
+inline int ExitStatusAsOrdinaryUser(const std::function<int()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 ||
+            setresgid(ORDINARY_GID, ORDINARY_GID, ORDINARY_GID) != 0 ||
+            setresuid(ORDINARY_UID, ORDINARY_UID, ORDINARY_UID) != 0) {
+            _exit(200);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                           : -1;
+}
 
 // What fn returned. bCannotDrop: no process could become the ordinary user (the caller skips);
 // bRan false otherwise: the child died (a crash in fn is a failure, not a skip).

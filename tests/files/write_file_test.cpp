@@ -4,6 +4,7 @@
 // holding the new content or what the other program put there, never a file lost unseen.
 
 #include "write_file.h"
+#include "ordinary_user.h"
 #include "whole_file.h"
 
 #include <dirent.h>
@@ -82,21 +83,6 @@ int Write(const std::string& path, const std::string& bytes, const WriteRules& r
         default:
             return outcome.nErrno;
     }
-}
-
-// Runs fn in a child that is nobody, with no groups; its exit status, or -1.
-int AsNobody(const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(NOGROUP, NOGROUP, NOGROUP) != 0 ||
-            setresuid(NOBODY, NOBODY, NOBODY) != 0) {
-            _exit(200);
-        }
-        _exit(fn());
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                           : -1;
 }
 
 // A scratch folder holding a sticky folder that everyone may write (as /tmp is) and root's
@@ -201,7 +187,7 @@ TEST_F(WriteFileTest, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnersMayBeTruste
 
     // An ordinary user's own link in root's shared folder is theirs to follow.
     const std::string mine = m_dir + "/nobodys/mine.txt";
-    EXPECT_EQ(AsNobody([&] {
+    EXPECT_EQ(ExitStatusAsOrdinaryUser([&] {
                   return WriteWholeFile(mine, OLD) && symlink(mine.c_str(), link.c_str()) == 0
                              ? Write(link, NEW)
                              : 100;
@@ -226,7 +212,7 @@ std::string Sysctls() {
 
 // Runs fn as root in the parent or as nobody in a child; its answer.
 int As(uid_t user, const std::function<int()>& fn) {
-    return user == 0 ? fn() : AsNobody(fn);
+    return user == 0 ? fn() : ExitStatusAsOrdinaryUser(fn);
 }
 
 // The rule holds at every link of the path, not only at its last name: a folder of the path
@@ -485,7 +471,8 @@ TEST_F(WriteFileTest, AnotherUsersLinkMadeAtAFreeNameAtAnyStepIsNeverFollowed) {
         g_bChanged = false;
         g_change = [&] {
             // Fails, harmlessly, where root's file is already there.
-            AsNobody([&] { return symlink(m_secret.c_str(), out.c_str()) == 0 ? 0 : 1; });
+            ExitStatusAsOrdinaryUser(
+                [&] { return symlink(m_secret.c_str(), out.c_str()) == 0 ? 0 : 1; });
         };
         const int err = Write(out, NEW);
         ExpectSecretUntouched();
@@ -530,7 +517,7 @@ TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) 
                              std::to_string(step));
                 unlink(out.c_str());
                 unlink(second.c_str());
-                ASSERT_EQ(AsNobody([&] {
+                ASSERT_EQ(ExitStatusAsOrdinaryUser([&] {
                               return WriteWholeFile(out, OLD) && chmod(out.c_str(), 0666) == 0 &&
                                              (!bLinked || link(out.c_str(), second.c_str()) == 0)
                                          ? 0
@@ -540,7 +527,7 @@ TEST_F(WriteFileTest, AnotherUsersLinkSwappedInAtAnyStepNeverRedirectsTheWrite) 
                 g_changeAt = static_cast<SaveStep>(step);
                 g_bChanged = false;
                 g_change = [&] {
-                    EXPECT_EQ(AsNobody([&] {
+                    EXPECT_EQ(ExitStatusAsOrdinaryUser([&] {
                                   return unlink(out.c_str()) == 0 &&
                                                  symlink(m_secret.c_str(), out.c_str()) == 0
                                              ? 0
@@ -645,7 +632,8 @@ int PlantAtTemporaryNames(SaveStep step) {
     }
     if (step == g_changeAt) {
         for (const std::string& name : g_temporaryNames) {
-            AsNobody([&] { return WriteWholeFile(g_plantIn + "/" + name, THEIRS) ? 0 : 1; });
+            ExitStatusAsOrdinaryUser(
+                [&] { return WriteWholeFile(g_plantIn + "/" + name, THEIRS) ? 0 : 1; });
         }
     }
     return 0;
@@ -822,7 +810,7 @@ TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporar
     g_watched = nobodys;
     SetSaveStepHook(WatchFolder);
     for (const std::string& content : {OLD, NEW}) {  // made, then replaced
-        EXPECT_EQ(AsNobody([&] {
+        EXPECT_EQ(ExitStatusAsOrdinaryUser([&] {
                       const int err = Write(out, content);
                       return err != 0 ? err : g_bTemporarySeen ? 100 : 0;
                   }),
@@ -834,7 +822,7 @@ TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporar
     // A folder of theirs they may enter and write but not list takes the write all the same.
     ASSERT_EQ(chmod(nobodys.c_str(), 0300), 0);
     for (const std::string& content : {OLD, NEW}) {  // replaced, then made anew
-        EXPECT_EQ(AsNobody([&] { return Write(out, content); }), 0);
+        EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(out, content); }), 0);
         EXPECT_EQ(ReadWholeFile(out), content);
         if (content == OLD) {
             ASSERT_EQ(unlink(out.c_str()), 0);
@@ -846,7 +834,7 @@ TEST_F(WriteFileTest, AnOrdinaryUserWritesWhereverTheBitsAllowAndShowsNoTemporar
     const std::string roots = m_dir + "/roots.txt";
     ASSERT_TRUE(WriteWholeFile(roots, OLD));
     ASSERT_EQ(chmod(roots.c_str(), 0666), 0);
-    EXPECT_EQ(AsNobody([&] { return Write(roots, NEW); }), 0);
+    EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(roots, NEW); }), 0);
     EXPECT_EQ(ReadWholeFile(roots), NEW);
 }
 
@@ -938,7 +926,8 @@ TEST_F(WriteFileTest, ANameThatCannotBeLookedAtIsNotTakenForAFreeOne) {
     ASSERT_EQ(chown(g_lookUpFolder.c_str(), NOBODY, NOGROUP), 0);
     g_lookUpFolderMode = 0666;
     SetSaveStepHook(NoSearchAtTheLookUp);
-    EXPECT_EQ(AsNobody([&] { return Write(g_lookUpFolder + "/out.txt", NEW); }), EACCES);
+    EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(g_lookUpFolder + "/out.txt", NEW); }),
+              EACCES);
     g_lookUpFolderMode = -1;
     ASSERT_EQ(chmod(g_lookUpFolder.c_str(), 0777), 0);
     EXPECT_EQ(Entries(g_lookUpFolder), std::set<std::string>{});
@@ -963,14 +952,14 @@ TEST_F(WriteFileTest, ASetGroupIdBitTheWriterCannotSetKeepsTheFileWhereItIs) {
         ASSERT_EQ(chown(path.c_str(), NOBODY, OTHER_GROUP), 0);
         ASSERT_EQ(chmod(path.c_str(), 02666), 0);
     }
-    ASSERT_EQ(AsNobody([&] { return WriteWholeFile(probe, NEW) ? 0 : 1; }), 0);
+    ASSERT_EQ(ExitStatusAsOrdinaryUser([&] { return WriteWholeFile(probe, NEW) ? 0 : 1; }), 0);
     struct stat st {};
     ASSERT_EQ(stat(probe.c_str(), &st), 0);
     const bool bKeptInPlace = (st.st_mode & S_ISGID) != 0;
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     const ino_t inode = st.st_ino;
 
-    EXPECT_EQ(AsNobody([&] { return Write(out, NEW); }), 0);
+    EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(out, NEW); }), 0);
     EXPECT_EQ(ReadWholeFile(out), NEW);
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, inode);
@@ -992,8 +981,8 @@ TEST_F(WriteFileTest, AFileWithoutWritePermissionIsRefusedAsTheUserAndAsRoot) {
     EXPECT_EQ(Write(bare, NEW), EACCES);
     if (geteuid() == 0) {
         ASSERT_EQ(chown(bare.c_str(), NOBODY, NOGROUP), 0);
-        EXPECT_EQ(AsNobody([&] { return Write(roots, NEW); }), EACCES);
-        EXPECT_EQ(AsNobody([&] { return Write(bare, NEW); }), EACCES);
+        EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(roots, NEW); }), EACCES);
+        EXPECT_EQ(ExitStatusAsOrdinaryUser([&] { return Write(bare, NEW); }), EACCES);
     }
     EXPECT_EQ(ReadWholeFile(roots), OLD);
     EXPECT_EQ(ReadWholeFile(bare), OLD);
